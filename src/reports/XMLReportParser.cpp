@@ -9,10 +9,6 @@
 
 namespace kelvane {
 
-namespace {
-constexpr int MaximumDepth = 4096;
-}
-
 QString TReportParser::Parse(const QByteArray& data)
 {
     QBuffer buffer;
@@ -21,7 +17,7 @@ QString TReportParser::Parse(const QByteArray& data)
     return Parse(buffer);
 }
 
-QString TReportParser::Parse(QIODevice& input)
+void TReportParser::Create()
 {
     FParser = XML_ParserCreate("UTF-8");
     XML_SetUserData(FParser, this);
@@ -29,23 +25,57 @@ QString TReportParser::Parse(QIODevice& input)
     XML_SetCharacterDataHandler(FParser, &Characters);
     XML_SetStartDoctypeDeclHandler(FParser, &Doctype);
     XML_SetParamEntityParsing(FParser, XML_PARAM_ENTITY_PARSING_NEVER);
+    FText.clear();
+    FStopMessage.clear();
+    FDepth = FPeakDepth = 0;
+    FDocumentElement.clear();
+}
+
+void TReportParser::Free()
+{
+    XML_ParserFree(FParser);
+    FParser = nullptr;
+}
+
+XML_Status TReportParser::Feed(QIODevice& input, qint64 limit, bool final)
+{
     constexpr int Slice = 1 << 20;
-    XML_Status status = XML_STATUS_OK;
     for (;;) {
-        void* buffer = XML_GetBuffer(FParser, Slice);
-        if (!buffer) {
-            status = XML_STATUS_ERROR; // expat's own error (out of memory) says why
-            break;
-        }
-        const qint64 n = input.read(static_cast<char*>(buffer), Slice);
+        // No bigger than what is left: small reports need no large buffer.
+        qint64 want = input.isSequential() ? Slice : std::min<qint64>(Slice, input.size() - input.pos());
+        if (limit >= 0)
+            want = std::min(want, limit);
+        void* buffer = XML_GetBuffer(FParser, int(std::max<qint64>(want, 1)));
+        if (!buffer)
+            return XML_STATUS_ERROR; // expat's own error (out of memory) says why
+        const qint64 n = want <= 0 ? 0 : input.read(static_cast<char*>(buffer), want);
         if (n < 0) {
             FStopMessage = QStringLiteral("Could not read the file: %1").arg(input.errorString());
-            break;
+            return XML_STATUS_ERROR;
         }
-        status = XML_ParseBuffer(FParser, int(n), n == 0 ? XML_TRUE : XML_FALSE);
-        if (status != XML_STATUS_OK || n == 0)
-            break;
+        if (limit > 0)
+            limit -= n;
+        const bool last = n == 0 || limit == 0;
+        const XML_Status status = XML_ParseBuffer(FParser, int(n), last && final ? XML_TRUE : XML_FALSE);
+        if (status != XML_STATUS_OK || last)
+            return status;
     }
+}
+
+XML_Status TReportParser::FeedUnseen(std::string_view text, bool final)
+{
+    XML_SetElementHandler(FParser, nullptr, nullptr);
+    XML_SetCharacterDataHandler(FParser, nullptr);
+    const XML_Status status = XML_Parse(FParser, text.data(), int(text.size()), final ? XML_TRUE : XML_FALSE);
+    XML_SetElementHandler(FParser, &Start, &End);
+    XML_SetCharacterDataHandler(FParser, &Characters);
+    return status;
+}
+
+QString TReportParser::Parse(QIODevice& input)
+{
+    Create();
+    const XML_Status status = Feed(input, -1, true);
     QString message = FStopMessage;
     const auto line = XML_GetCurrentLineNumber(FParser);
     const auto column = XML_GetCurrentColumnNumber(FParser) + 1;
@@ -53,9 +83,22 @@ QString TReportParser::Parse(QIODevice& input)
         message = QStringLiteral("Fatal error\r\n\r\n%1").arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(FParser))));
     if (!message.isEmpty())
         message += QStringLiteral("\r\nLine: %1; Column: %2").arg(line).arg(column);
-    XML_ParserFree(FParser);
-    FParser = nullptr;
+    Free();
     return message;
+}
+
+bool TReportParser::ParsePart(QIODevice& input, qint64 length, std::string_view prefix,
+                              const std::function<std::optional<std::string>()>& suffix)
+{
+    Create();
+    bool ok = FeedUnseen(prefix, false) == XML_STATUS_OK && (length == 0 || Feed(input, length, false) == XML_STATUS_OK)
+              && FStopMessage.isEmpty();
+    if (ok) {
+        const std::optional<std::string> closing = suffix();
+        ok = closing && FeedUnseen(*closing, true) == XML_STATUS_OK;
+    }
+    Free();
+    return ok;
 }
 
 template <typename F>
@@ -78,6 +121,11 @@ void XMLCALL TReportParser::Start(void* self, const XML_Char* name, const XML_Ch
         p->FText.clear();
         if (++p->FDepth > MaximumDepth)
             throw TReportStop{QStringLiteral("The report is nested too deeply")};
+        if (p->FDepth > p->FPeakDepth) {
+            p->FPeakDepth = p->FDepth;
+            if (p->FDepth == 1)
+                p->FDocumentElement = name;
+        }
         p->OnStart(name, attributes);
     });
 }

@@ -7,6 +7,8 @@
 #include <QIODevice>
 #include <QString>
 #include <expat.h>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,24 @@ public:
     QString Parse(QIODevice& input);
     QString Parse(const QByteArray& data);
 
+    static constexpr int MaximumDepth = 4096;
+
+    // One part of a report read on its own (parts of a large report are read
+    // side by side): the next length bytes of input, after prefix, which
+    // opens the elements around the part unseen by the handlers. Then
+    // suffix() closes what is open, unseen as well, and ends the document;
+    // it returns nothing when the part ends in a state it cannot close.
+    // True when all of it parsed; an error leaves no message (the caller
+    // reads the whole report again to report it).
+    bool ParsePart(QIODevice& input, qint64 length, std::string_view prefix,
+                   const std::function<std::optional<std::string>()>& suffix);
+    // Elements open, counted from the part's start (negative when the part
+    // closed elements of its prefix), and the most open at any time.
+    int Depth() const { return FDepth; }
+    int PeakDepth() const { return FPeakDepth; }
+    // The name of the outermost element.
+    const std::string& DocumentElement() const { return FDocumentElement; }
+
 protected:
     virtual void OnStart(std::string_view name, const XML_Char** attributes) = 0;
     // text: the element's own text.
@@ -51,11 +71,18 @@ private:
     static void XMLCALL Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int);
     template <typename F>
     void Guard(F f);
+    void Create();
+    void Free();
+    // Feeds up to limit bytes of input (all with a negative limit).
+    XML_Status Feed(QIODevice& input, qint64 limit, bool final);
+    XML_Status FeedUnseen(std::string_view text, bool final);
 
     XML_Parser FParser = nullptr;
     std::string FText;
     QString FStopMessage;
     int FDepth = 0;
+    int FPeakDepth = 0;
+    std::string FDocumentElement;
 };
 
 } // namespace kelvane

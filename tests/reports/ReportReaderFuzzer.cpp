@@ -1,10 +1,12 @@
 // libFuzzer target: report, comparison and history readers on any bytes.
-// Every input must end in a clear error or a root, never in a crash.
+// Every input must end in a clear error or a root, never in a crash; read
+// in parts, a report gives what one pass gives (the same tree or error).
 #include "app/GlobalOptions.h"
 #include "reports/HistoryReader.h"
 #include "reports/XMLReportComparer.h"
 #include "reports/XMLReportReader.h"
 #include "scan/Roots.h"
+#include "StableReport.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -33,9 +35,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    QString error;
-    if (TRoot* root = LoadXMLReportData(*g_roots, input, &error))
+    QString error, partsError;
+    TRoot* root = LoadXMLReportData(*g_roots, input, &error, {}, 1);
+    TRoot* inParts = LoadXMLReportData(*g_roots, input, &partsError, {}, 3);
+    if (!root != !inParts || error != partsError || (root && StableReport(*root) != StableReport(*inParts)))
+        __builtin_trap();
+    if (root)
         g_roots->Remove(root);
+    if (inParts)
+        g_roots->Remove(inParts);
     if (g_target)
         (void)CompareWithXMLReportData(*g_target, input, [](const QString&) { return true; });
     (void)ReadHistoryData(input, QStringLiteral("/fuzz/"), {}, &error);

@@ -1,10 +1,10 @@
 #include "../scan/ScanFixture.h"
+#include "StableReport.h"
 #include "reports/XMLReportReader.h"
 #include "reports/XMLReportWriter.h"
 #include "scan/FileAggregates.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 using namespace kelvane;
 
@@ -14,13 +14,6 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The report without the lines that may change between two writes.
-QByteArray Stable(QByteArray report)
-{
-    static const QRegularExpression volatileLines(QStringLiteral("<(Date|UsedBytesOnDrive|FreeBytesOnDrive)>[^\\r]*\\r\\n"));
-    return QString::fromUtf8(report).remove(volatileLines).toUtf8();
 }
 
 class XMLReader : public ScanFixture {};
@@ -52,7 +45,7 @@ TEST_F(XMLReader, AReportReadsBackToTheSameReport)
         << "inner statistics are rebuilt from the leaves";
     EXPECT_EQ(loaded->GetTopFiles().Count(), scanned->GetTopFiles().Count());
     ASSERT_EQ(SaveXMLReport(*loaded, second), QString());
-    EXPECT_EQ(Stable(ReadAll(second)), Stable(ReadAll(first)));
+    EXPECT_EQ(StableReportText(ReadAll(second)), StableReportText(ReadAll(first)));
     QFile::remove(first);
     QFile::remove(second);
 }

@@ -1,0 +1,111 @@
+#include "ReportParts.h"
+
+#include "ReportReader.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QThreadPool>
+#include <chrono>
+#include <future>
+
+namespace kelvane {
+
+namespace {
+
+constexpr QByteArrayView FolderStart = "\n<Folder ";
+constexpr QByteArrayView RootEnd = "</Root>";
+// How far past an even cut a folder start is looked for.
+constexpr qint64 Window = 256 << 10;
+
+bool IsBlank(QByteArrayView text)
+{
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+} // namespace
+
+TReportParts FindReportParts(QIODevice& input, int parts)
+{
+    TReportParts result;
+    const qint64 size = input.size();
+    // The document must end with its element's end tag and blanks only.
+    const qint64 tailStart = std::max<qint64>(0, size - 256);
+    if (!input.seek(tailStart))
+        return {};
+    const QByteArray tail = input.read(size - tailStart);
+    const qsizetype rootEnd = tail.lastIndexOf(RootEnd);
+    if (rootEnd < 0 || !IsBlank(QByteArrayView(tail).sliced(rootEnd + RootEnd.size())))
+        return {};
+    result.End = tailStart + rootEnd;
+    result.Starts.push_back(0);
+    for (int i = 1; i < parts; ++i) {
+        const qint64 even = result.End / parts * i;
+        if (even <= result.Starts.back() || !input.seek(even))
+            continue;
+        const QByteArray window = input.read(std::min(Window, result.End - even));
+        const qsizetype at = window.indexOf(FolderStart);
+        if (at >= 0)
+            result.Starts.push_back(even + at + 1);
+    }
+    if (result.Starts.size() < 2)
+        return {};
+    return result;
+}
+
+TRoot* ReadReportInParts(TRoots& roots, const TOpenReport& open, const TReportParts& parts,
+                         const TReportProgress& progress, bool* cancelled)
+{
+    TReportReader::TShared shared;
+    const size_t count = parts.Starts.size();
+    std::vector<std::unique_ptr<TReportReader>> readers;
+    std::vector<std::future<bool>> results;
+    // However this function is left, the later parts end first: they use
+    // what it holds.
+    struct TWaitForParts {
+        TReportReader::TShared& Shared;
+        std::vector<std::future<bool>>& Results;
+        ~TWaitForParts()
+        {
+            Shared.Stop = true;
+            for (std::future<bool>& result : Results)
+                if (result.valid())
+                    result.wait();
+        }
+    } waitForParts{shared, results};
+    for (size_t i = 1; i < count; ++i) {
+        readers.push_back(std::make_unique<TReportReader>(roots, TReportProgress(), &shared));
+        const qint64 start = parts.Starts[i];
+        const qint64 length = (i + 1 < count ? parts.Starts[i + 1] : parts.End) - start;
+        auto task = std::make_shared<std::packaged_task<bool()>>([&open, &shared, reader = readers.back().get(), start, length] {
+            std::unique_ptr<QIODevice> input = open(nullptr);
+            const bool ok = input && input->seek(start) && reader->ReadLaterPart(*input, length);
+            if (!ok)
+                shared.Stop = true; // the others need not go on
+            return ok;
+        });
+        results.push_back(task->get_future());
+        // Threads of the shared pool: reading many small reports starts none.
+        QThreadPool::globalInstance()->start([task] { (*task)(); });
+    }
+    TReportReader first(roots, progress, &shared);
+    std::unique_ptr<QIODevice> input = open(nullptr);
+    bool ok = input && first.ReadFirstPart(*input, parts.Starts[1]);
+    if (!ok)
+        shared.Stop = true;
+    for (size_t i = 0; i < results.size(); ++i) {
+        // Keep the progress moving (and cancellable) while the others finish.
+        while (results[i].wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            if (progress && !shared.Stop && !progress(first.Done() + shared.Done.load(), 10)) {
+                shared.Cancelled = true;
+                shared.Stop = true;
+            }
+        ok = results[i].get() && ok && first.Adopt(*readers[i], i + 1 == results.size());
+    }
+    *cancelled = shared.Cancelled;
+    return ok ? first.Finish(nullptr) : nullptr;
+}
+
+} // namespace kelvane
