@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QThreadPool>
 #include <chrono>
 #include <future>
 
@@ -79,16 +78,13 @@ TRoot* ReadReportInParts(TRoots& roots, const TOpenReport& open, const TReportPa
         readers.push_back(std::make_unique<TReportReader>(roots, TReportProgress(), &shared));
         const qint64 start = parts.Starts[i];
         const qint64 length = (i + 1 < count ? parts.Starts[i + 1] : parts.End) - start;
-        auto task = std::make_shared<std::packaged_task<bool()>>([&open, &shared, reader = readers.back().get(), start, length] {
+        results.push_back(std::async(std::launch::async, [&open, &shared, reader = readers.back().get(), start, length] {
             std::unique_ptr<QIODevice> input = open(nullptr);
             const bool ok = input && input->seek(start) && reader->ReadLaterPart(*input, length);
             if (!ok)
                 shared.Stop = true; // the others need not go on
             return ok;
-        });
-        results.push_back(task->get_future());
-        // Threads of the shared pool: reading many small reports starts none.
-        QThreadPool::globalInstance()->start([task] { (*task)(); });
+        }));
     }
     TReportReader first(roots, progress, &shared);
     std::unique_ptr<QIODevice> input = open(nullptr);
