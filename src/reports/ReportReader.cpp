@@ -214,15 +214,15 @@ void TReportReader::OnStart(std::string_view n, const XML_Char** a)
         return;
     }
     if (FRoot && FRoot->TopFiles && n == "TopFile") {
-        const char* fileName = Attribute(a, "name");
-        const char* path = Attribute(a, "Path");
+        const char* fileName = Attribute(a, "name", 0);
+        const char* path = Attribute(a, "Path", 1);
         TCustomFileData f;
         f.Name = XmlUnescapeBytes(fileName ? fileName : "");
         f.Path = XmlUnescapeBytes(path ? path : "");
-        f.Attributes = uint32_t(Number(a, "FileAttributes", 0, UINT32_MAX));
-        f.LastAccessTime = Time(a, "LastAccessLow", "LastAccessHigh");
-        f.LastWriteTime = Time(a, "LastChangeLow", "LastChangeHigh");
-        f.Size = int64_t(Time(a, "SizeLow", "SizeHigh")); // the same two 32-bit halves
+        f.Attributes = uint32_t(Number(a, "FileAttributes", 0, UINT32_MAX, 4));
+        f.LastAccessTime = Time(a, "LastAccessLow", "LastAccessHigh", 7);
+        f.LastWriteTime = Time(a, "LastChangeLow", "LastChangeHigh", 5);
+        f.Size = int64_t(Time(a, "SizeLow", "SizeHigh", 2)); // the same two 32-bit halves
         f.Available = FRoot->Available;
         FRoot->TopFiles->Insert(std::move(f));
         return;
@@ -259,8 +259,8 @@ void TReportReader::OnStart(std::string_view n, const XML_Char** a)
     }
     if (n == "Item") {
         if (FAggregate) {
-            const char* key = Attribute(a, "name");
-            FAggregate->Item(FAggregateIsExtensions, QString::fromStdString(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a));
+            const char* key = Attribute(a, "name", 0);
+            FAggregate->Item(FAggregateIsExtensions, QString::fromStdString(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a, 1));
         }
         return;
     }
@@ -315,7 +315,7 @@ void TReportReader::StartFolder(const XML_Char** a)
     }
     if (!FCurrent)
         throw TReportStop{QStringLiteral("Folder not Assigned at begin of 'Folder' Node")};
-    const bool filesNode = Number(a, "IsFilesNode", -1, 1) != 0;
+    const bool filesNode = Number(a, "IsFilesNode", -1, 1, 1) != 0;
     if (!filesNode)
         CountFolder();
     if (FJustEntered && !FCurrent->IsFilesItem()) {

@@ -110,8 +110,8 @@ private:
         }
         if (n == "Item") {
             if (FReportAggregate) {
-                const char* key = Attribute(a, "name");
-                FReportAggregate->Item(FReportAggregateIsExtensions, QString::fromStdString(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a));
+                const char* key = Attribute(a, "name", 0);
+                FReportAggregate->Item(FReportAggregateIsExtensions, QString::fromStdString(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a, 1));
             }
             return;
         }
@@ -122,10 +122,10 @@ private:
                 ++FSkippedDepth; // inside a folder that is not in this root
                 return;
             }
-            const bool filesNode = Number(a, "IsFilesNode", -1, 1) != 0;
+            const bool filesNode = Number(a, "IsFilesNode", -1, 1, 1) != 0;
             if (!filesNode && FProgress && !FProgress(++FDone, 10))
                 throw TReportStop{QStringLiteral("Cancelled")};
-            const char* path = Attribute(a, "fullpath");
+            const char* path = Attribute(a, "fullpath", 0);
             QString why;
             TFolderData* parent = FCurrent;
             FCurrent = Locate(XmlUnescapeBytes(path ? path : ""), filesNode, &why);

@@ -153,17 +153,24 @@ void XMLCALL TReportParser::Doctype(void* self, const XML_Char*, const XML_Char*
         [] { throw TReportStop{QStringLiteral("Document type declarations are not allowed in reports")}; });
 }
 
-const char* TReportParser::Attribute(const XML_Char** attributes, const char* name)
+const char* TReportParser::Attribute(const XML_Char** attributes, const char* name, int position)
 {
+    if (position >= 0) {
+        int i = 0;
+        while (i < position && attributes[2 * i])
+            ++i;
+        if (i == position && attributes[2 * i] && std::strcmp(attributes[2 * i], name) == 0)
+            return attributes[2 * i + 1];
+    }
     for (int i = 0; attributes[i]; i += 2)
         if (std::strcmp(attributes[i], name) == 0)
             return attributes[i + 1];
     return nullptr;
 }
 
-long long TReportParser::Number(const XML_Char** attributes, const char* name, long long minimum, long long maximum)
+long long TReportParser::Number(const XML_Char** attributes, const char* name, long long minimum, long long maximum, int position)
 {
-    const char* text = Attribute(attributes, name);
+    const char* text = Attribute(attributes, name, position);
     if (!text)
         return 0;
     while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
@@ -180,16 +187,16 @@ long long TReportParser::Number(const XML_Char** attributes, const char* name, l
     return value;
 }
 
-TSizeData TReportParser::Counters(const XML_Char** a)
+TSizeData TReportParser::Counters(const XML_Char** a, int position)
 {
     TSizeData d;
-    d.Size = Number(a, "Size", LLONG_MIN, LLONG_MAX);
-    d.Allocated = Number(a, "Allocated", LLONG_MIN, LLONG_MAX);
-    d.Wasted = Number(a, "Wasted", LLONG_MIN, LLONG_MAX);
-    d.CDRom = int32_t(Number(a, "CDRom", -(2048LL << 31), 2048LL << 31) / 2048);
-    d.Files = int32_t(Number(a, "Files", INT32_MIN, INT32_MAX));
-    d.Folders = int32_t(Number(a, "Folders", INT32_MIN, INT32_MAX));
-    d.Compression = uint32_t(Number(a, "Compression", 0, 3));
+    d.Size = Number(a, "Size", LLONG_MIN, LLONG_MAX, position);
+    d.Allocated = Number(a, "Allocated", LLONG_MIN, LLONG_MAX, position + 1);
+    d.Wasted = Number(a, "Wasted", LLONG_MIN, LLONG_MAX, position + 2);
+    d.CDRom = int32_t(Number(a, "CDRom", -(2048LL << 31), 2048LL << 31, position + 3) / 2048);
+    d.Files = int32_t(Number(a, "Files", INT32_MIN, INT32_MAX, position + 4));
+    d.Folders = int32_t(Number(a, "Folders", INT32_MIN, INT32_MAX, position + 5));
+    d.Compression = uint32_t(Number(a, "Compression", 0, 3, position + 6));
     return d;
 }
 
@@ -208,15 +215,15 @@ TFileAgeDistribution TReportParser::Ages(const XML_Char** a)
     static const TNames names;
     TFileAgeDistribution ages;
     for (size_t i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
-        ages.Counts[i] = int32_t(Number(a, names.Days[i].c_str(), INT32_MIN, INT32_MAX));
-        ages.Sizes[i] = Number(a, names.Sizes[i].c_str(), LLONG_MIN, LLONG_MAX);
+        ages.Counts[i] = int32_t(Number(a, names.Days[i].c_str(), INT32_MIN, INT32_MAX, int(2 * i)));
+        ages.Sizes[i] = Number(a, names.Sizes[i].c_str(), LLONG_MIN, LLONG_MAX, int(2 * i + 1));
     }
     return ages;
 }
 
-TFileTime TReportParser::Time(const XML_Char** a, const char* low, const char* high)
+TFileTime TReportParser::Time(const XML_Char** a, const char* low, const char* high, int position)
 {
-    return (uint64_t(Number(a, high, 0, UINT32_MAX)) << 32) | uint64_t(Number(a, low, 0, UINT32_MAX));
+    return (uint64_t(Number(a, high, 0, UINT32_MAX, position + 1)) << 32) | uint64_t(Number(a, low, 0, UINT32_MAX, position));
 }
 
 std::string TReportParser::Trimmed(const std::string& text)

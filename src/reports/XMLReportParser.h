@@ -55,11 +55,14 @@ protected:
     // text: the element's own text.
     virtual void OnEnd(std::string_view name, const std::string& text) = 0;
 
-    static const char* Attribute(const XML_Char** attributes, const char* name);
-    static long long Number(const XML_Char** attributes, const char* name, long long minimum, long long maximum);
-    static TSizeData Counters(const XML_Char** attributes);
+    // Attributes come in the writer's order: position (counted from 0) is
+    // where the writer puts the attribute, looked at before the others.
+    static const char* Attribute(const XML_Char** attributes, const char* name, int position = -1);
+    static long long Number(const XML_Char** attributes, const char* name, long long minimum, long long maximum, int position = -1);
+    // Counters from position on.
+    static TSizeData Counters(const XML_Char** attributes, int position = 0);
     static TFileAgeDistribution Ages(const XML_Char** attributes);
-    static TFileTime Time(const XML_Char** attributes, const char* low = "Low", const char* high = "High");
+    static TFileTime Time(const XML_Char** attributes, const char* low = "Low", const char* high = "High", int position = 0);
     static std::string Trimmed(const std::string& text);
     static long long ToNumber(const std::string& text, const char* what);
     static bool ToBool(const std::string& text);
