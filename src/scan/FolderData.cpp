@@ -519,14 +519,20 @@ bool TFolderData::IsEmphasized() const
 
 void TFolderData::AddChildTotals(TFolderData* child, bool carryUp)
 {
-    SizeData().Add(child->SizeData());
-    if (FileTimeHigh(child->LastAccessDate) > FileTimeHigh(LastAccessDate))
-        LastAccessDate = child->LastAccessDate;
-    if (FileTimeHigh(child->LastChangeDate) > FileTimeHigh(LastChangeDate))
-        LastChangeDate = child->LastChangeDate;
-    if (carryUp && Parent)
-        Parent->AddChildTotals(child, !Parent->IsScanning());
-    UpdateTick.store(TickCount(), std::memory_order_relaxed);
+    // Up through the ancestors that have ended their own listing (one still
+    // listing passes the totals on when it ends), with one clock reading.
+    const uint32_t tick = TickCount();
+    for (TFolderData* node = this;; node = node->Parent) {
+        node->SizeData().Add(child->SizeData());
+        if (FileTimeHigh(child->LastAccessDate) > FileTimeHigh(node->LastAccessDate))
+            node->LastAccessDate = child->LastAccessDate;
+        if (FileTimeHigh(child->LastChangeDate) > FileTimeHigh(node->LastChangeDate))
+            node->LastChangeDate = child->LastChangeDate;
+        node->UpdateTick.store(tick, std::memory_order_relaxed);
+        if (!carryUp || !node->Parent)
+            return;
+        carryUp = !node->Parent->IsScanning();
+    }
 }
 
 TFolderData* TFolderData::SubtractDelta(const TSizeData& delta, bool fromFiles)
