@@ -73,3 +73,6 @@ print(f"report: {mb:.1f} MB")
 print(f"  writing: +{write*1000:.0f} ms ({write/r['scan']*100:.0f} % of the scan, {mb/max(write,1e-9):.0f} MB/s)")
 print(f"  loading: {r['load']*1000:.0f} ms ({r['load']/r['scan']*100:.0f} % of the scan, {mb/r['load']:.0f} MB/s)")
 PY
+# In one process: one pass over the report against its parts side by side,
+# and writing it.
+"./$BUILD/bin/report_bench" "$REPORT" 2>/dev/null | grep Report
