@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <charconv>
+#include <vector>
 
 namespace kelvane {
 
@@ -62,11 +63,30 @@ QByteArray XmlEscape(std::string_view bytes)
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
+namespace {
+
+// Printable ASCII that XML takes as it is ("\\" only when no "x" follows).
+bool IsPlain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\\';
+}
+
+} // namespace
+
 void AppendXmlEscaped(std::string& out, std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t size = bytes.size();
     for (size_t i = 0; i < size;) {
+        // Runs of plain characters (most of any name) go in one piece.
+        size_t run = i;
+        while (run < size && IsPlain(p[run]))
+            ++run;
+        if (run > i) {
+            out.append(bytes.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const unsigned char c = p[i];
         switch (c) {
         case '&':
@@ -136,6 +156,27 @@ std::string XmlUnescapeBytes(std::string_view text)
         out.push_back(text[i]);
     }
     return out;
+}
+
+namespace {
+
+thread_local std::vector<std::string> t_attributeTexts;
+
+} // namespace
+
+TXMLAttributes::TXMLAttributes()
+{
+    if (!t_attributeTexts.empty()) {
+        FText = std::move(t_attributeTexts.back());
+        t_attributeTexts.pop_back();
+        FText.clear();
+    }
+}
+
+TXMLAttributes::~TXMLAttributes()
+{
+    if (FText.capacity() > 15 && t_attributeTexts.size() < 8)
+        t_attributeTexts.push_back(std::move(FText));
 }
 
 void TXMLAttributes::Name(const char* name)
@@ -224,6 +265,11 @@ void TXMLFileStream::StartElement(const char* name, const TXMLAttributes* attrib
 
 void TXMLFileStream::WriteText(const QByteArray& escapedText)
 {
+    WriteText(std::string_view(escapedText.constData(), size_t(escapedText.size())));
+}
+
+void TXMLFileStream::WriteText(std::string_view escapedText)
+{
     if (FTagOpen)
         Put(">");
     Put(escapedText);
@@ -254,6 +300,11 @@ void TXMLFileStream::WriteEmptyElement(const char* name, const TXMLAttributes& a
 }
 
 void TXMLFileStream::WriteTextElement(const char* name, const QByteArray& escapedText, const TXMLAttributes* attributes)
+{
+    WriteTextElement(name, std::string_view(escapedText.constData(), size_t(escapedText.size())), attributes);
+}
+
+void TXMLFileStream::WriteTextElement(const char* name, std::string_view escapedText, const TXMLAttributes* attributes)
 {
     StartElement(name, attributes);
     WriteText(escapedText);

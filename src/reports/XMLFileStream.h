@@ -11,6 +11,13 @@ namespace kelvane {
 // The attribute text of one start tag: ' name="value"' pairs in order.
 class TXMLAttributes {
 public:
+    // The text's buffer comes from a per-thread stock and goes back to it:
+    // a report writes a few attribute lists per folder.
+    TXMLAttributes();
+    ~TXMLAttributes();
+    TXMLAttributes(const TXMLAttributes&) = default;
+    TXMLAttributes& operator=(const TXMLAttributes&) = default;
+
     TXMLAttributes& Add(const char* name, std::string_view value);
     TXMLAttributes& Add(const char* name, const QString& value);
     TXMLAttributes& Add(const char* name, long long value);
@@ -45,8 +52,10 @@ public:
     void StartElement(const char* name, const TXMLAttributes* attributes = nullptr);
     void EndElement(const char* name);
     void WriteText(const QByteArray& escapedText);
+    void WriteText(std::string_view escapedText);
     void WriteEmptyElement(const char* name, const TXMLAttributes& attributes);
     void WriteTextElement(const char* name, const QByteArray& escapedText, const TXMLAttributes* attributes = nullptr);
+    void WriteTextElement(const char* name, std::string_view escapedText, const TXMLAttributes* attributes = nullptr);
     void WriteProcessingInstruction(const char* target, const QByteArray& data);
     void WriteFileTimeElement(const char* name, TFileTime time);
 
@@ -61,7 +70,7 @@ public:
 private:
     void Put(const char* text) { FStream.WriteBuffered(text, qsizetype(std::char_traits<char>::length(text))); }
     void Put(const QByteArray& text) { FStream.WriteBuffered(text); }
-    void Put(const std::string& text) { FStream.WriteBuffered(text.data(), qsizetype(text.size())); }
+    void Put(std::string_view text) { FStream.WriteBuffered(text.data(), qsizetype(text.size())); }
     void Break()
     {
         if (LineBreak)

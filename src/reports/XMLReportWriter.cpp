@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <charconv>
 
 namespace kelvane {
 
@@ -40,8 +41,8 @@ void WriteAggregate(TXMLFileStream& xml, const char* element, const TAssocSizeAr
     if (aggregate.IsEmpty())
         return;
     xml.StartElement(element);
-    for (const auto& entry : aggregate.SortedEntries())
-        WriteSizeData(xml, "Item", entry.Data(), &TAggregateKeys::Key(entry.Key));
+    for (const auto& [key, entry] : aggregate.SortedByKey())
+        WriteSizeData(xml, "Item", entry.Data(), key);
     xml.EndElement(element);
 }
 
@@ -96,14 +97,27 @@ public:
     // Returns false when cancelled.
     bool Write(const TFolderData& node)
     {
+        // The path grows and shrinks along the walk, as GetFullPathBytes
+        // would build it for each node.
+        const size_t pathLength = FPath.size();
+        if (!node.Parent)
+            FPath = node.Name;
+        else if (!node.IsFilesItem())
+            FPath.append(node.Name).push_back('/');
         TXMLAttributes a;
-        a.Add("fullpath", std::string_view(node.GetFullPathBytes()));
+        a.Add("fullpath", std::string_view(FPath));
         a.Add("IsFilesNode", node.IsFilesItem() ? -1LL : 0LL);
         FXml.StartElement("Folder", &a);
-        FXml.WriteTextElement("Name", node.IsFilesItem() ? QByteArray("[Files]") : XmlEscape(node.Name));
-        FXml.WriteTextElement("Attributes", Number(node.Attributes));
+        if (node.IsFilesItem()) {
+            FXml.WriteTextElement("Name", std::string_view("[Files]"));
+        } else {
+            FName.clear();
+            AppendXmlEscaped(FName, node.Name);
+            FXml.WriteTextElement("Name", std::string_view(FName));
+        }
+        WriteNumberElement("Attributes", node.Attributes);
         if (node.Error != 0)
-            FXml.WriteTextElement("Error", Number(node.Error));
+            WriteNumberElement("Error", node.Error);
         FXml.WriteFileTimeElement("LastAccessDate", node.LastAccessDate);
         FXml.WriteFileTimeElement("LastChangeDate", node.LastChangeDate);
         FXml.WriteFileTimeElement("CreationDate", node.CreationDate);
@@ -127,15 +141,25 @@ public:
                 return false;
         }
         FXml.EndElement("Folder");
+        FPath.resize(pathLength);
         return true;
     }
 
 private:
+    void WriteNumberElement(const char* name, long long value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        FXml.WriteTextElement(name, std::string_view(digits, size_t(end - digits)));
+    }
+
     TXMLFileStream& FXml;
     const TRoot& FRoot;
     const TReportProgress& FProgress;
     int FTotal;
     int FDone = 0;
+    std::string FPath;
+    std::string FName;
 };
 
 QString ProgramFolder()

@@ -79,6 +79,14 @@ const std::string& TAggregateKeys::Key(uint32_t id)
     return t.Keys.at(id);
 }
 
+void TAggregateKeys::LookUp(std::vector<std::pair<uint32_t, const std::string*>>& keys)
+{
+    TTable& t = Table();
+    std::shared_lock lock(t.Lock);
+    for (auto& [id, key] : keys)
+        key = &t.Keys.at(id);
+}
+
 QString TAggregateKeys::KeyText(uint32_t id)
 {
     return QString::fromStdString(Key(id));

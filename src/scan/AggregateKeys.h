@@ -2,6 +2,8 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 namespace kelvane {
@@ -13,6 +15,8 @@ class TAggregateKeys {
 public:
     static uint32_t Intern(std::string_view utf8Key);
     static const std::string& Key(uint32_t id);
+    // The keys of many ids (the second of each pair) under one lock.
+    static void LookUp(std::vector<std::pair<uint32_t, const std::string*>>& keys);
     static QString KeyText(uint32_t id);
     // The id of a key that was seen, or UINT32_MAX.
     static uint32_t Find(const QString& key);

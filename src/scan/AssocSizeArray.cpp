@@ -91,19 +91,33 @@ bool TAssocSizeArray::operator==(const TAssocSizeArray& other) const
     return FEntries == other.FEntries;
 }
 
-std::vector<TAssocSizeArray::TEntry> TAssocSizeArray::SortedEntries() const
+std::vector<std::pair<const std::string*, TAssocSizeArray::TEntry>> TAssocSizeArray::SortedByKey() const
 {
-    std::vector<TEntry> sorted = FEntries;
+    std::vector<std::pair<uint32_t, const std::string*>> keys;
+    keys.reserve(FEntries.size());
+    for (const TEntry& entry : FEntries)
+        keys.emplace_back(entry.Key, nullptr);
+    TAggregateKeys::LookUp(keys); // one lock for all
+    std::vector<std::pair<const std::string*, TEntry>> sorted;
+    sorted.reserve(FEntries.size());
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        sorted.emplace_back(keys[i].second, FEntries[i]);
     // By the keys' bytes, ignoring the case of ASCII letters: the same order
     // every time, whatever the locale.
-    auto less = [](const TEntry& a, const TEntry& b) {
-        const std::string& x = TAggregateKeys::Key(a.Key);
-        const std::string& y = TAggregateKeys::Key(b.Key);
-        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char c, char d) {
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.first->begin(), a.first->end(), b.first->begin(), b.first->end(), [](char c, char d) {
             return std::tolower(static_cast<unsigned char>(c)) < std::tolower(static_cast<unsigned char>(d));
         });
-    };
-    std::stable_sort(sorted.begin(), sorted.end(), less);
+    });
+    return sorted;
+}
+
+std::vector<TAssocSizeArray::TEntry> TAssocSizeArray::SortedEntries() const
+{
+    std::vector<TEntry> sorted;
+    sorted.reserve(FEntries.size());
+    for (const auto& [key, entry] : SortedByKey())
+        sorted.push_back(entry);
     return sorted;
 }
 

@@ -49,6 +49,8 @@ public:
     const std::vector<TEntry>& Entries() const { return FEntries; }
     // The entries in the order of their keys (ignoring case).
     std::vector<TEntry> SortedEntries() const;
+    // The same with each entry's key.
+    std::vector<std::pair<const std::string*, TEntry>> SortedByKey() const;
 
     // Texts and values of the extension and owner lists; reference is the
     // total that percentages refer to.
