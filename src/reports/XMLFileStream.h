@@ -80,7 +80,7 @@ private:
     QString FFileName;
     bool FOverwrite;
     TBufferdFileStream FStream;
-    QByteArray FLastStarted;
+    std::string FLastStarted; // keeps its buffer from tag to tag
     bool FTagOpen = false;
 };
 

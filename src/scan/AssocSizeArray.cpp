@@ -106,7 +106,7 @@ std::vector<std::pair<const std::string*, TAssocSizeArray::TEntry>> TAssocSizeAr
     // every time, whatever the locale.
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return std::lexicographical_compare(a.first->begin(), a.first->end(), b.first->begin(), b.first->end(), [](char c, char d) {
-            return std::tolower(static_cast<unsigned char>(c)) < std::tolower(static_cast<unsigned char>(d));
+            return static_cast<unsigned char>(LowerAscii(c)) < static_cast<unsigned char>(LowerAscii(d));
         });
     });
     return sorted;
