@@ -100,7 +100,15 @@ TEST_F(ReportParts, EveryCutReadsTheTreeOnePassReads)
     }
     EXPECT_EQ(InParts(report, {lines[2], lines[5], lines[7], lines[9]}), expected);
 
-    // Through the public entry, on a file and in memory, parts chosen by size.
+    // Cancelled from the progress: no root, and no second pass either.
+    int calls = 0;
+    QString cancelled;
+    EXPECT_EQ(LoadXMLReportData(*Roots, report, &cancelled, [&](int, int) { return ++calls > 1; }, 3), nullptr);
+    EXPECT_EQ(cancelled, QStringLiteral("Cancelled"));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(Roots->Items().size() == 1u) << "only the scanned root";
+
+    // Through the public entry, parts chosen by size.
     for (int parts : {2, 3, 5}) {
         QString error;
         TRoot* root = LoadXMLReportData(*Roots, report, &error, {}, parts);
