@@ -58,10 +58,16 @@ TRoot* LoadXMLReportData(TRoots& roots, const QByteArray& data, QString* error, 
 
 TRoot* LoadXMLReport(TRoots& roots, const QString& fileName, QString* error, const TReportProgress& progress, int parts)
 {
-    return ReadReport(roots, [&fileName](QString* why) -> std::unique_ptr<QIODevice> {
-        auto file = std::make_unique<QFile>(fileName);
-        if (file->open(QIODevice::ReadOnly))
+    // The first opening fixes the file: the parts open that very file again
+    // (through its descriptor), even if a new report has replaced it since.
+    int first = -1;
+    return ReadReport(roots, [&fileName, &first](QString* why) -> std::unique_ptr<QIODevice> {
+        auto file = std::make_unique<QFile>(first < 0 ? fileName : QStringLiteral("/proc/self/fd/%1").arg(first));
+        if (file->open(QIODevice::ReadOnly)) {
+            if (first < 0)
+                first = file->handle();
             return file;
+        }
         if (why)
             *why = QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(fileName, file->errorString());
         return nullptr;
