@@ -111,7 +111,7 @@ private:
         if (n == "Item") {
             if (FReportAggregate) {
                 const char* key = Attribute(a, "name", 0);
-                FReportAggregate->Item(FReportAggregateIsExtensions, QString::fromStdString(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a, 1));
+                FReportAggregate->Item(FReportAggregateIsExtensions, std::string_view(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a, 1));
             }
             return;
         }

@@ -1,11 +1,29 @@
 #include "FileAggregates.h"
 
 #include "AggregateKeys.h"
+#include "lib/AsciiCase.h"
 
 #include <algorithm>
 #include "lib/platform/OwnerNames.h"
 
 namespace kelvane {
+
+TAssocSizeArray::TEntry& TFileAggregates::Item(bool extensions, std::string_view utf8Key)
+{
+    // ASCII keys (nearly all) are normalized as the text keys are, without
+    // the trip through UTF-16.
+    if (std::all_of(utf8Key.begin(), utf8Key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (!extensions)
+            return Users.GetSizeData(TAggregateKeys::Intern(utf8Key));
+        if (utf8Key == "(none)")
+            return Extensions.GetSizeData(TAggregateKeys::Intern("."));
+        thread_local std::string lowered;
+        lowered.assign(utf8Key);
+        LowerAsciiBytes(lowered);
+        return Extensions.GetSizeData(TAggregateKeys::Intern(lowered));
+    }
+    return Item(extensions, QString::fromUtf8(utf8Key.data(), qsizetype(utf8Key.size())));
+}
 
 void TFileAggregates::AddAll(const TFileAggregates& other)
 {

@@ -21,6 +21,8 @@ struct TFileAggregates {
     {
         return extensions ? Extensions.GetSizeData(key) : Users.GetSizeData(key);
     }
+    // The same for a key in UTF-8 (as reports hold them).
+    TAssocSizeArray::TEntry& Item(bool extensions, std::string_view utf8Key);
 
     void AddAll(const TFileAggregates& other);
     void SubtractAll(const TFileAggregates& other);
