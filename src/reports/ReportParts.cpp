@@ -1,6 +1,7 @@
 #include "ReportParts.h"
 
 #include "ReportReader.h"
+#include "lib/platform/Processor.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -79,6 +80,7 @@ TRoot* ReadReportInParts(TRoots& roots, const TOpenReport& open, const TReportPa
         const qint64 start = parts.Starts[i];
         const qint64 length = (i + 1 < count ? parts.Starts[i + 1] : parts.End) - start;
         results.push_back(std::async(std::launch::async, [&open, &shared, reader = readers.back().get(), start, length] {
+            PrepareThreadHeap(); // the part builds a tree of its own
             std::unique_ptr<QIODevice> input = open(nullptr);
             const bool ok = input && input->seek(start) && reader->ReadLaterPart(*input, length);
             if (!ok)
