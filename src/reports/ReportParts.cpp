@@ -80,7 +80,8 @@ TRoot* ReadReportInParts(TRoots& roots, const TOpenReport& open, const TReportPa
         const qint64 start = parts.Starts[i];
         const qint64 length = (i + 1 < count ? parts.Starts[i + 1] : parts.End) - start;
         results.push_back(std::async(std::launch::async, [&open, &shared, reader = readers.back().get(), start, length] {
-            PrepareThreadHeap(); // the part builds a tree of its own
+            if (length >= (4 << 20))
+                PrepareThreadHeap(); // a large part builds a large tree of its own
             std::unique_ptr<QIODevice> input = open(nullptr);
             const bool ok = input && input->seek(start) && reader->ReadLaterPart(*input, length);
             if (!ok)
