@@ -85,6 +85,17 @@ int ChartPaletteColour(int index)
     return Palette[((index % 32) + 32) % 32];
 }
 
+TChartSettings TChartSettings::FromOptions(const TGlobalOptions& options, bool pie)
+{
+    TChartSettings settings;
+    settings.Pie = pie;
+    settings.ViewType = qMax(int(viewtypes::vt_size), int(options.ViewType));
+    settings.Unit = options.SizeUnit;
+    settings.SortType = options.SortType;
+    settings.ShowFreeSpace = options.ChartShowFreeSpace;
+    return settings;
+}
+
 TMainChartData BuildMainChart(const TFolderData& folder, const TChartSettings& settings)
 {
     TMainChartData chart;

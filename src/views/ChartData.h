@@ -23,6 +23,8 @@ struct TChartItem {
     QString FilePath;              // or the file
 };
 
+class TGlobalOptions;
+
 struct TChartSettings {
     bool Pie = true;
     int ViewType = viewtypes::vt_size;
@@ -31,6 +33,9 @@ struct TChartSettings {
     bool ShowFreeSpace = true;
     bool ShowOther = true; // double-clicking "Other" shows every slice
     int ChartHeight = 600; // for the bars per page
+
+    // The options' view (at least sizes), unit, order and free-space slice.
+    static TChartSettings FromOptions(const TGlobalOptions& options, bool pie);
 };
 
 struct TMainChartData {

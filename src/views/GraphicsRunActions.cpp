@@ -29,12 +29,7 @@ TRunActions GraphicsRunActions()
 QString SaveRootChart(TRoot& root, const QString& fileName, bool pie, QSize shown)
 {
     const TGlobalOptions& options = GlobalOptions();
-    TChartSettings settings;
-    settings.Pie = pie;
-    settings.ViewType = qMax(int(viewtypes::vt_size), int(options.ViewType));
-    settings.Unit = options.SizeUnit;
-    settings.SortType = options.SortType;
-    settings.ShowFreeSpace = options.ChartShowFreeSpace;
+    TChartSettings settings = TChartSettings::FromOptions(options, pie);
     settings.ChartHeight = 100000; // an image shows every bar
     return SaveChartImage(BuildMainChart(*root.RootFolder, settings), fileName, shown, options.ChartShowGradient);
 }

@@ -911,12 +911,7 @@ void TMainForm::RebuildChart()
         delete old;
         return;
     }
-    TChartSettings settings;
-    settings.Pie = FPieChart;
-    settings.ViewType = qMax(int(viewtypes::vt_size), int(FOptions.ViewType));
-    settings.Unit = FOptions.SizeUnit;
-    settings.SortType = FOptions.SortType;
-    settings.ShowFreeSpace = FOptions.ChartShowFreeSpace;
+    TChartSettings settings = TChartSettings::FromOptions(FOptions, FPieChart);
     settings.ChartHeight = FChartView->height();
     settings.ShowOther = FChartShowsOther;
     FChartShowsOther = true;
