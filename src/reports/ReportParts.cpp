@@ -61,20 +61,9 @@ TRoot* ReadReportInParts(TRoots& roots, const TOpenReport& open, const TReportPa
     TReportReader::TShared shared;
     const size_t count = parts.Starts.size();
     std::vector<std::unique_ptr<TReportReader>> readers;
+    // Declared after what the later parts use: however this function is
+    // left, the futures of std::async wait for the parts first.
     std::vector<std::future<bool>> results;
-    // However this function is left, the later parts end first: they use
-    // what it holds.
-    struct TWaitForParts {
-        TReportReader::TShared& Shared;
-        std::vector<std::future<bool>>& Results;
-        ~TWaitForParts()
-        {
-            Shared.Stop = true;
-            for (std::future<bool>& result : Results)
-                if (result.valid())
-                    result.wait();
-        }
-    } waitForParts{shared, results};
     for (size_t i = 1; i < count; ++i) {
         readers.push_back(std::make_unique<TReportReader>(roots, TReportProgress(), &shared));
         const qint64 start = parts.Starts[i];

@@ -258,10 +258,8 @@ void TReportReader::OnStart(std::string_view n, const XML_Char** a)
         }
     }
     if (n == "Item") {
-        if (FAggregate) {
-            const char* key = Attribute(a, "name", 0);
-            FAggregate->Item(FAggregateIsExtensions, std::string_view(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a, 1));
-        }
+        if (FAggregate)
+            AddItem(*FAggregate, FAggregateIsExtensions, a);
         return;
     }
     if (n == "Folder") {

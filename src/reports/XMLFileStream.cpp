@@ -162,6 +162,14 @@ namespace {
 
 thread_local std::vector<std::string> t_attributeTexts;
 
+// The decimal text of a number, in buffer.
+template <typename T>
+std::string_view Digits(char (&buffer)[24], T value)
+{
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string_view(buffer, size_t(end - buffer));
+}
+
 } // namespace
 
 TXMLAttributes::TXMLAttributes()
@@ -204,8 +212,7 @@ TXMLAttributes& TXMLAttributes::Add(const char* name, long long value)
 {
     Name(name);
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    FText.append(digits, size_t(end - digits));
+    FText.append(Digits(digits, value));
     FText.push_back('"');
     return *this;
 }
@@ -214,8 +221,7 @@ TXMLAttributes& TXMLAttributes::AddUnsigned(const char* name, unsigned long long
 {
     Name(name);
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    FText.append(digits, size_t(end - digits));
+    FText.append(Digits(digits, value));
     FText.push_back('"');
     return *this;
 }
@@ -309,6 +315,12 @@ void TXMLFileStream::WriteTextElement(const char* name, std::string_view escaped
     StartElement(name, attributes);
     WriteText(escapedText);
     EndElement(name);
+}
+
+void TXMLFileStream::WriteNumberElement(const char* name, long long value)
+{
+    char digits[24];
+    WriteTextElement(name, Digits(digits, value));
 }
 
 void TXMLFileStream::WriteProcessingInstruction(const char* target, const QByteArray& data)

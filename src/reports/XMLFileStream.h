@@ -56,6 +56,7 @@ public:
     void WriteEmptyElement(const char* name, const TXMLAttributes& attributes);
     void WriteTextElement(const char* name, const QByteArray& escapedText, const TXMLAttributes* attributes = nullptr);
     void WriteTextElement(const char* name, std::string_view escapedText, const TXMLAttributes* attributes = nullptr);
+    void WriteNumberElement(const char* name, long long value);
     void WriteProcessingInstruction(const char* target, const QByteArray& data);
     void WriteFileTimeElement(const char* name, TFileTime time);
 

@@ -109,10 +109,8 @@ private:
             }
         }
         if (n == "Item") {
-            if (FReportAggregate) {
-                const char* key = Attribute(a, "name", 0);
-                FReportAggregate->Item(FReportAggregateIsExtensions, std::string_view(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a, 1));
-            }
+            if (FReportAggregate)
+                AddItem(*FReportAggregate, FReportAggregateIsExtensions, a);
             return;
         }
         if (n == "Folder") {

@@ -1,5 +1,8 @@
 #include "XMLReportParser.h"
 
+#include "XMLFileStream.h"
+#include "scan/FileAggregates.h"
+
 #include <QBuffer>
 #include <algorithm>
 #include <array>
@@ -219,6 +222,12 @@ TFileAgeDistribution TReportParser::Ages(const XML_Char** a)
         ages.Sizes[i] = Number(a, names.Sizes[i].c_str(), LLONG_MIN, LLONG_MAX, int(2 * i + 1));
     }
     return ages;
+}
+
+void TReportParser::AddItem(TFileAggregates& aggregates, bool extensions, const XML_Char** a)
+{
+    const char* key = Attribute(a, "name", 0);
+    aggregates.Item(extensions, std::string_view(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a, 1));
 }
 
 TFileTime TReportParser::Time(const XML_Char** a, const char* low, const char* high, int position)

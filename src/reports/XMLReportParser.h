@@ -14,6 +14,8 @@
 
 namespace kelvane {
 
+struct TFileAggregates;
+
 // Thrown by a handler to stop the parse with a message.
 struct TReportStop {
     QString Message;
@@ -62,6 +64,8 @@ protected:
     // Counters from position on.
     static TSizeData Counters(const XML_Char** attributes, int position = 0);
     static TFileAgeDistribution Ages(const XML_Char** attributes);
+    // Adds an "Item" of an extension or owner list to its entry.
+    static void AddItem(TFileAggregates& aggregates, bool extensions, const XML_Char** attributes);
     static TFileTime Time(const XML_Char** attributes, const char* low = "Low", const char* high = "High", int position = 0);
     static std::string Trimmed(const std::string& text);
     static long long ToNumber(const std::string& text, const char* what);

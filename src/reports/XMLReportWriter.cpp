@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
-#include <charconv>
 
 namespace kelvane {
 
@@ -19,11 +18,6 @@ namespace {
 QByteArray Bool(bool value)
 {
     return value ? QByteArray("-1") : QByteArray("0");
-}
-
-QByteArray Number(long long value)
-{
-    return QByteArray::number(value);
 }
 
 void WriteSizeData(TXMLFileStream& xml, const char* element, const TSizeData& d, const std::string* itemName = nullptr)
@@ -115,9 +109,9 @@ public:
             AppendXmlEscaped(FName, node.Name);
             FXml.WriteTextElement("Name", std::string_view(FName));
         }
-        WriteNumberElement("Attributes", node.Attributes);
+        FXml.WriteNumberElement("Attributes", node.Attributes);
         if (node.Error != 0)
-            WriteNumberElement("Error", node.Error);
+            FXml.WriteNumberElement("Error", node.Error);
         FXml.WriteFileTimeElement("LastAccessDate", node.LastAccessDate);
         FXml.WriteFileTimeElement("LastChangeDate", node.LastChangeDate);
         FXml.WriteFileTimeElement("CreationDate", node.CreationDate);
@@ -146,13 +140,6 @@ public:
     }
 
 private:
-    void WriteNumberElement(const char* name, long long value)
-    {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        FXml.WriteTextElement(name, std::string_view(digits, size_t(end - digits)));
-    }
-
     TXMLFileStream& FXml;
     const TRoot& FRoot;
     const TReportProgress& FProgress;
@@ -198,19 +185,19 @@ QString SaveXMLReport(TRoot& root, const QString& fileName, const TReportProgres
     WritePatterns(xml, root.ExcludePatterns);
     WritePatterns(xml, root.IncludePatterns);
     xml.WriteTextElement("ArchiveBitFilesOnly", Bool(root.ArchiveBitFilesOnly));
-    xml.WriteTextElement("CreatedPastDaysOnly", Number(root.CreatedPastDaysOnly));
+    xml.WriteNumberElement("CreatedPastDaysOnly", root.CreatedPastDaysOnly);
     xml.WriteTextElement("Filesystem", XmlEscape(root.Filesystem));
-    xml.WriteTextElement("SectorsPerCluster", Number(root.SectorsPerCluster));
-    xml.WriteTextElement("BytesPerSector", Number(root.BytesPerSector));
-    xml.WriteTextElement("BytesPerCluster", Number(root.BytesPerCluster));
+    xml.WriteNumberElement("SectorsPerCluster", root.SectorsPerCluster);
+    xml.WriteNumberElement("BytesPerSector", root.BytesPerSector);
+    xml.WriteNumberElement("BytesPerCluster", root.BytesPerCluster);
     xml.WriteTextElement("Compressed", Bool(root.Compressed));
     xml.WriteTextElement("FileBasedCompression", Bool(root.FileBasedCompression));
     xml.WriteTextElement("FoldersOccupySpace", Bool(root.FoldersOccupySpace));
     xml.WriteTextElement("IsCompared", Bool(root.IsCompared));
     xml.WriteTextElement("Title", XmlEscape(root.GetTitle()));
-    xml.WriteTextElement("UserDefinedClusterSize", Number(root.UserDefinedClusterSize));
-    xml.WriteTextElement("UsedBytesOnDrive", Number(root.TotalBytes));
-    xml.WriteTextElement("FreeBytesOnDrive", Number(root.FreeBytes));
+    xml.WriteNumberElement("UserDefinedClusterSize", root.UserDefinedClusterSize);
+    xml.WriteNumberElement("UsedBytesOnDrive", root.TotalBytes);
+    xml.WriteNumberElement("FreeBytesOnDrive", root.FreeBytes);
     if (root.TopFiles)
         WriteTopFiles(xml, *root.TopFiles);
     const int total = progress ? std::max(10, CountNodes(*root.RootFolder)) : 0;
