@@ -9,7 +9,7 @@ PACKAGES=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6opengl6-dev qt6-charts-dev
   # engine libraries
-  libpugixml-dev libexpat1-dev libacl1-dev libgsf-1-dev libglib2.0-dev
+  libpugixml-dev libxml2-dev libacl1-dev libgsf-1-dev libglib2.0-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   hyperfine ncdu gdu time util-linux acl attr python3

@@ -38,12 +38,12 @@ public:
     std::unique_ptr<THistoryDataCollection> Entries;
 
 private:
-    void OnStart(std::string_view n, const XML_Char** a) override
+    void OnStart(std::string_view n, const TReportAttributes& a) override
     {
         if (SameIgnoringCase(n, "Root")) {
-            const char* path = Attribute(a, "path");
+            const std::optional<std::string_view> path = a.Find("path");
             FCurrent = nullptr;
-            if (path && QString::fromUtf8(path).compare(FPath, Qt::CaseInsensitive) == 0) {
+            if (path && QString::fromUtf8(path->data(), qsizetype(path->size())).compare(FPath, Qt::CaseInsensitive) == 0) {
                 if (!Entries)
                     Entries = std::make_unique<THistoryDataCollection>();
                 FCurrent = &Entries->emplace_back();

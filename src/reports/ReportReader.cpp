@@ -205,7 +205,7 @@ void TReportReader::MarkStandIn(bool TStandIn::*mark)
             standIn.*mark = true;
 }
 
-void TReportReader::OnStart(std::string_view n, const XML_Char** a)
+void TReportReader::OnStart(std::string_view n, const TReportAttributes& a)
 {
     if (FLaterPart)
         CheckLaterPartElement(n);
@@ -214,11 +214,9 @@ void TReportReader::OnStart(std::string_view n, const XML_Char** a)
         return;
     }
     if (FRoot && FRoot->TopFiles && n == "TopFile") {
-        const char* fileName = Attribute(a, "name", 0);
-        const char* path = Attribute(a, "Path", 1);
         TCustomFileData f;
-        f.Name = XmlUnescapeBytes(fileName ? fileName : "");
-        f.Path = XmlUnescapeBytes(path ? path : "");
+        f.Name = XmlUnescapeBytes(a.Find("name", 0).value_or(""));
+        f.Path = XmlUnescapeBytes(a.Find("Path", 1).value_or(""));
         f.Attributes = uint32_t(Number(a, "FileAttributes", 0, UINT32_MAX, 4));
         f.LastAccessTime = Time(a, "LastAccessLow", "LastAccessHigh", 7);
         f.LastWriteTime = Time(a, "LastChangeLow", "LastChangeHigh", 5);
@@ -302,7 +300,7 @@ void TReportReader::CountFolder()
     }
 }
 
-void TReportReader::StartFolder(const XML_Char** a)
+void TReportReader::StartFolder(const TReportAttributes& a)
 {
     if (!FRoot && !FLaterPart)
         throw TReportStop{QStringLiteral("'Folder' before 'Path'")};

@@ -59,9 +59,9 @@ private:
         bool AgesAssigned = false;  // its file ages were set
     };
 
-    void OnStart(std::string_view name, const XML_Char** attributes) override;
+    void OnStart(std::string_view name, const TReportAttributes& attributes) override;
     void OnEnd(std::string_view name, const std::string& text) override;
-    void StartFolder(const XML_Char** attributes);
+    void StartFolder(const TReportAttributes& attributes);
     bool EndRootField(std::string_view name, const std::string& text);
     void CountFolder();
     void CheckLaterPartElement(std::string_view name) const;

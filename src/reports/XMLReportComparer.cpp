@@ -88,7 +88,7 @@ private:
         return files;
     }
 
-    void OnStart(std::string_view n, const XML_Char** a) override
+    void OnStart(std::string_view n, const TReportAttributes& a) override
     {
         if (FCurrent) {
             // A files item's counters are its folder's: subtracted there once.
@@ -123,10 +123,9 @@ private:
             const bool filesNode = Number(a, "IsFilesNode", -1, 1, 1) != 0;
             if (!filesNode && FProgress && !FProgress(++FDone, 10))
                 throw TReportStop{QStringLiteral("Cancelled")};
-            const char* path = Attribute(a, "fullpath", 0);
             QString why;
             TFolderData* parent = FCurrent;
-            FCurrent = Locate(XmlUnescapeBytes(path ? path : ""), filesNode, &why);
+            FCurrent = Locate(XmlUnescapeBytes(a.Find("fullpath", 0).value_or("")), filesNode, &why);
             if (!FCurrent) {
                 FResumeAt = parent;
                 FSkippedDepth = 1;

@@ -9,6 +9,10 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <memory>
+#include <mutex>
 
 namespace kelvane {
 
@@ -20,70 +24,104 @@ QString TReportParser::Parse(const QByteArray& data)
     return Parse(buffer);
 }
 
-void TReportParser::Create()
+bool TReportParser::Create()
 {
-    FParser = XML_ParserCreate("UTF-8");
-    XML_SetUserData(FParser, this);
-    XML_SetElementHandler(FParser, &Start, &End);
-    XML_SetCharacterDataHandler(FParser, &Characters);
-    XML_SetStartDoctypeDeclHandler(FParser, &Doctype);
-    XML_SetParamEntityParsing(FParser, XML_PARAM_ENTITY_PARSING_NEVER);
+    static std::once_flag initialised; // before parsers run on several threads
+    std::call_once(initialised, [] { xmlInitParser(); });
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = &Start;
+    handler.endElementNs = &End;
+    handler.characters = &Characters;
+    handler.ignorableWhitespace = &Characters;
+    handler.cdataBlock = &Characters;
+    handler.internalSubset = &Doctype;
+    handler.serror = [](void* self, xmlErrorPtr error) {
+        // Noted, never printed: the first fatal error is the one reported.
+        auto* p = static_cast<TReportParser*>(self);
+        if (error && error->level == XML_ERR_FATAL && p->FFatalMessage.isEmpty()) {
+            p->FFatalMessage = QString::fromUtf8(error->message ? error->message : "").trimmed();
+            if (p->FFatalMessage.isEmpty())
+                p->FFatalMessage = QStringLiteral("Error %1").arg(error->code);
+            p->FFatalLine = error->line;
+            p->FFatalColumn = error->int2;
+        }
+    };
     FText.clear();
     FStopMessage.clear();
+    FFatalMessage.clear();
+    FStopLine = FStopColumn = FFatalLine = FFatalColumn = 0;
     FDepth = FPeakDepth = 0;
     FDocumentElement.clear();
+    FUnseen = false;
+    FParser = xmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr);
+    if (!FParser) {
+        FFatalMessage = QStringLiteral("Out of memory");
+        return false;
+    }
+    // Predefined entities and character references are replaced in values;
+    // nothing is fetched; the bytes are UTF-8 whatever the declaration says.
+    xmlCtxtUseOptions(FParser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    return true;
 }
 
 void TReportParser::Free()
 {
-    XML_ParserFree(FParser);
+    if (FParser)
+        xmlFreeParserCtxt(FParser);
     FParser = nullptr;
 }
 
-XML_Status TReportParser::Feed(QIODevice& input, qint64 limit, bool final)
+bool TReportParser::FeedBytes(const char* bytes, size_t length, bool final)
 {
-    constexpr int Slice = 1 << 20;
+    xmlParseChunk(FParser, bytes, int(length), final ? 1 : 0);
+    return FFatalMessage.isEmpty() && FStopMessage.isEmpty();
+}
+
+bool TReportParser::Feed(QIODevice& input, qint64 limit, bool final)
+{
+    constexpr qint64 Slice = 1 << 18; // the parser copies it: small enough to stay in the cache
+    // No bigger than what is left: small reports need no large buffer.
+    qint64 size = input.isSequential() ? Slice : std::min<qint64>(Slice, input.size() - input.pos());
+    if (limit >= 0)
+        size = std::min(size, limit);
+    std::unique_ptr<char[]> buffer(new char[size_t(std::max<qint64>(size, 1))]);
     for (;;) {
-        // No bigger than what is left: small reports need no large buffer.
-        qint64 want = input.isSequential() ? Slice : std::min<qint64>(Slice, input.size() - input.pos());
-        if (limit >= 0)
-            want = std::min(want, limit);
-        void* buffer = XML_GetBuffer(FParser, int(std::max<qint64>(want, 1)));
-        if (!buffer)
-            return XML_STATUS_ERROR; // expat's own error (out of memory) says why
-        const qint64 n = want <= 0 ? 0 : input.read(static_cast<char*>(buffer), want);
+        const qint64 want = limit >= 0 ? std::min(size, limit) : size;
+        const qint64 n = want <= 0 ? 0 : input.read(buffer.get(), want);
         if (n < 0) {
-            FStopMessage = QStringLiteral("Could not read the file: %1").arg(input.errorString());
-            return XML_STATUS_ERROR;
+            Stop(QStringLiteral("Could not read the file: %1").arg(input.errorString()));
+            return false;
         }
         if (limit > 0)
             limit -= n;
         const bool last = n == 0 || limit == 0;
-        const XML_Status status = XML_ParseBuffer(FParser, int(n), last && final ? XML_TRUE : XML_FALSE);
-        if (status != XML_STATUS_OK || last)
-            return status;
+        if (!FeedBytes(buffer.get(), size_t(n), last && final))
+            return false;
+        if (last)
+            return true;
     }
 }
 
-XML_Status TReportParser::FeedUnseen(std::string_view text, bool final)
+bool TReportParser::FeedUnseen(std::string_view text, bool final)
 {
-    XML_SetElementHandler(FParser, nullptr, nullptr);
-    XML_SetCharacterDataHandler(FParser, nullptr);
-    const XML_Status status = XML_Parse(FParser, text.data(), int(text.size()), final ? XML_TRUE : XML_FALSE);
-    XML_SetElementHandler(FParser, &Start, &End);
-    XML_SetCharacterDataHandler(FParser, &Characters);
-    return status;
+    FUnseen = true;
+    const bool ok = FeedBytes(text.data(), text.size(), final);
+    FUnseen = false;
+    return ok;
 }
 
 QString TReportParser::Parse(QIODevice& input)
 {
-    Create();
-    const XML_Status status = Feed(input, -1, true);
+    const bool ok = Create() && Feed(input, -1, true);
     QString message = FStopMessage;
-    const auto line = XML_GetCurrentLineNumber(FParser);
-    const auto column = XML_GetCurrentColumnNumber(FParser) + 1;
-    if (status != XML_STATUS_OK && message.isEmpty())
-        message = QStringLiteral("Fatal error\r\n\r\n%1").arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(FParser))));
+    int line = FStopLine;
+    int column = FStopColumn;
+    if (!ok && message.isEmpty()) {
+        message = QStringLiteral("Fatal error\r\n\r\n%1").arg(FFatalMessage);
+        line = FFatalLine;
+        column = FFatalColumn;
+    }
     if (!message.isEmpty())
         message += QStringLiteral("\r\nLine: %1; Column: %2").arg(line).arg(column);
     Free();
@@ -93,15 +131,21 @@ QString TReportParser::Parse(QIODevice& input)
 bool TReportParser::ParsePart(QIODevice& input, qint64 length, std::string_view prefix,
                               const std::function<std::optional<std::string>()>& suffix)
 {
-    Create();
-    bool ok = FeedUnseen(prefix, false) == XML_STATUS_OK && (length == 0 || Feed(input, length, false) == XML_STATUS_OK)
-              && FStopMessage.isEmpty();
+    bool ok = Create() && FeedUnseen(prefix, false) && (length == 0 || Feed(input, length, false));
     if (ok) {
         const std::optional<std::string> closing = suffix();
-        ok = closing && FeedUnseen(*closing, true) == XML_STATUS_OK;
+        ok = closing && FeedUnseen(*closing, true);
     }
     Free();
     return ok;
+}
+
+void TReportParser::Stop(const QString& message)
+{
+    FStopMessage = message.isEmpty() ? QStringLiteral("Stopped") : message;
+    FStopLine = xmlSAX2GetLineNumber(FParser);
+    FStopColumn = xmlSAX2GetColumnNumber(FParser);
+    xmlStopParser(FParser);
 }
 
 template <typename F>
@@ -112,85 +156,86 @@ void TReportParser::Guard(F f)
     try {
         f();
     } catch (const TReportStop& stop) {
-        FStopMessage = stop.Message.isEmpty() ? QStringLiteral("Stopped") : stop.Message;
-        XML_StopParser(FParser, XML_FALSE);
+        Stop(stop.Message);
     }
 }
 
-void XMLCALL TReportParser::Start(void* self, const XML_Char* name, const XML_Char** attributes)
+std::string_view TReportParser::ElementName(TName name, TName prefix)
+{
+    const char* local = reinterpret_cast<const char*>(name);
+    if (!prefix)
+        return local;
+    FName.assign(reinterpret_cast<const char*>(prefix)).append(1, ':').append(local);
+    return FName;
+}
+
+void TReportParser::Start(void* self, TName name, TName prefix, TName, int, TName*, int count, int, TName* attributes)
 {
     auto* p = static_cast<TReportParser*>(self);
+    if (p->FUnseen)
+        return;
     p->Guard([&] {
         p->FText.clear();
         if (++p->FDepth > MaximumDepth)
             throw TReportStop{QStringLiteral("The report is nested too deeply")};
+        const std::string_view n = p->ElementName(name, prefix);
         if (p->FDepth > p->FPeakDepth) {
             p->FPeakDepth = p->FDepth;
             if (p->FDepth == 1)
-                p->FDocumentElement = name;
+                p->FDocumentElement = n;
         }
-        p->OnStart(name, attributes);
+        p->OnStart(n, TReportAttributes(attributes, count));
     });
 }
 
-void XMLCALL TReportParser::End(void* self, const XML_Char* name)
+void TReportParser::End(void* self, TName name, TName prefix, TName)
 {
     auto* p = static_cast<TReportParser*>(self);
+    if (p->FUnseen)
+        return;
     p->Guard([&] {
         --p->FDepth;
         const std::string text = std::move(p->FText);
         p->FText.clear();
-        p->OnEnd(name, text);
+        p->OnEnd(p->ElementName(name, prefix), text);
     });
 }
 
-void XMLCALL TReportParser::Characters(void* self, const XML_Char* text, int length)
+void TReportParser::Characters(void* self, TName text, int length)
 {
     // Entities and references arrive as chunks of their own: keep them all.
-    static_cast<TReportParser*>(self)->FText.append(text, size_t(length));
+    auto* p = static_cast<TReportParser*>(self);
+    if (!p->FUnseen)
+        p->FText.append(reinterpret_cast<const char*>(text), size_t(length));
 }
 
-void XMLCALL TReportParser::Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+void TReportParser::Doctype(void* self, TName, TName, TName)
 {
     static_cast<TReportParser*>(self)->Guard(
         [] { throw TReportStop{QStringLiteral("Document type declarations are not allowed in reports")}; });
 }
 
-const char* TReportParser::Attribute(const XML_Char** attributes, const char* name, int position)
+long long TReportParser::Number(const TReportAttributes& attributes, const char* name, long long minimum, long long maximum, int position)
 {
-    if (position >= 0) {
-        int i = 0;
-        while (i < position && attributes[2 * i])
-            ++i;
-        if (i == position && attributes[2 * i] && std::strcmp(attributes[2 * i], name) == 0)
-            return attributes[2 * i + 1];
-    }
-    for (int i = 0; attributes[i]; i += 2)
-        if (std::strcmp(attributes[i], name) == 0)
-            return attributes[i + 1];
-    return nullptr;
-}
-
-long long TReportParser::Number(const XML_Char** attributes, const char* name, long long minimum, long long maximum, int position)
-{
-    const char* text = Attribute(attributes, name, position);
-    if (!text)
+    const std::optional<std::string_view> found = attributes.Find(name, position);
+    if (!found)
         return 0;
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+    const char* text = found->data();
+    const char* end = text + found->size();
+    while (text < end && (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n'))
         ++text;
-    const char* end = text + std::strlen(text);
     while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
         --end;
-    if (*text == '+')
+    if (text < end && *text == '+')
         ++text;
     long long value = 0;
     const auto [stop, error] = std::from_chars(text, end, value);
     if (error != std::errc() || stop != end || text == end || value < minimum || value > maximum)
-        throw TReportStop{QStringLiteral("Invalid value \"%1\" of the attribute %2").arg(QString::fromUtf8(text), QString::fromLatin1(name))};
+        throw TReportStop{QStringLiteral("Invalid value \"%1\" of the attribute %2").arg(QString::fromUtf8(text, qsizetype(end - text)), QString::fromLatin1(name))};
     return value;
 }
 
-TSizeData TReportParser::Counters(const XML_Char** a, int position)
+TSizeData TReportParser::Counters(const TReportAttributes& a, int position)
 {
     TSizeData d;
     d.Size = Number(a, "Size", LLONG_MIN, LLONG_MAX, position);
@@ -203,7 +248,7 @@ TSizeData TReportParser::Counters(const XML_Char** a, int position)
     return d;
 }
 
-TFileAgeDistribution TReportParser::Ages(const XML_Char** a)
+TFileAgeDistribution TReportParser::Ages(const TReportAttributes& a)
 {
     struct TNames {
         std::array<std::string, TFileAgeDistribution::ClassCount> Days, Sizes;
@@ -224,13 +269,12 @@ TFileAgeDistribution TReportParser::Ages(const XML_Char** a)
     return ages;
 }
 
-void TReportParser::AddItem(TFileAggregates& aggregates, bool extensions, const XML_Char** a)
+void TReportParser::AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& a)
 {
-    const char* key = Attribute(a, "name", 0);
-    aggregates.Item(extensions, std::string_view(XmlUnescapeBytes(key ? key : ""))).Add(Counters(a, 1));
+    aggregates.Item(extensions, std::string_view(XmlUnescapeBytes(a.Find("name", 0).value_or("")))).Add(Counters(a, 1));
 }
 
-TFileTime TReportParser::Time(const XML_Char** a, const char* low, const char* high, int position)
+TFileTime TReportParser::Time(const TReportAttributes& a, const char* low, const char* high, int position)
 {
     return (uint64_t(Number(a, high, 0, UINT32_MAX, position + 1)) << 32) | uint64_t(Number(a, low, 0, UINT32_MAX, position));
 }

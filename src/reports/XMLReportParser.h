@@ -1,4 +1,5 @@
 #pragma once
+#include "ReportAttributes.h"
 #include "scan/FileAgeDistribution.h"
 #include "scan/SizeData.h"
 #include "lib/platform/FileTime.h"
@@ -6,11 +7,12 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
-#include <expat.h>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct _xmlParserCtxt;
 
 namespace kelvane {
 
@@ -21,16 +23,16 @@ struct TReportStop {
     QString Message;
 };
 
-// One streaming pass over a report with expat: element starts and ends go
-// to the derived reader, text is collected per element (every chunk, cleared
-// at each start and end). Document types are refused, so no entity is ever
-// expanded or fetched, and nesting is limited.
+// One streaming pass over a report with libxml2's push parser: element
+// starts and ends go to the derived reader, text is collected per element
+// (every chunk, cleared at each start and end). Document types are refused,
+// so no entity is ever declared, expanded or fetched; nesting is limited.
 class TReportParser {
 public:
     virtual ~TReportParser() = default;
     // Returns an empty text or the error, with line and column. The input is
-    // read in slices straight into expat's buffer: a report of any size
-    // never needs a copy of itself in memory.
+    // read in slices: a report of any size never needs a copy of itself in
+    // memory.
     QString Parse(QIODevice& input);
     QString Parse(const QByteArray& data);
 
@@ -53,38 +55,51 @@ public:
     const std::string& DocumentElement() const { return FDocumentElement; }
 
 protected:
-    virtual void OnStart(std::string_view name, const XML_Char** attributes) = 0;
+    virtual void OnStart(std::string_view name, const TReportAttributes& attributes) = 0;
     // text: the element's own text.
     virtual void OnEnd(std::string_view name, const std::string& text) = 0;
 
-    // Attributes come in the writer's order: position (counted from 0) is
-    // where the writer puts the attribute, looked at before the others.
-    static const char* Attribute(const XML_Char** attributes, const char* name, int position = -1);
-    static long long Number(const XML_Char** attributes, const char* name, long long minimum, long long maximum, int position = -1);
+    // Position: where the writer puts the attribute (see Find); a missing
+    // number reads as 0.
+    static long long Number(const TReportAttributes& attributes, const char* name, long long minimum, long long maximum, int position = -1);
     // Counters from position on.
-    static TSizeData Counters(const XML_Char** attributes, int position = 0);
-    static TFileAgeDistribution Ages(const XML_Char** attributes);
+    static TSizeData Counters(const TReportAttributes& attributes, int position = 0);
+    static TFileAgeDistribution Ages(const TReportAttributes& attributes);
     // Adds an "Item" of an extension or owner list to its entry.
-    static void AddItem(TFileAggregates& aggregates, bool extensions, const XML_Char** attributes);
-    static TFileTime Time(const XML_Char** attributes, const char* low = "Low", const char* high = "High", int position = 0);
+    static void AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& attributes);
+    static TFileTime Time(const TReportAttributes& attributes, const char* low = "Low", const char* high = "High", int position = 0);
     static std::string Trimmed(const std::string& text);
     static long long ToNumber(const std::string& text, const char* what);
     static bool ToBool(const std::string& text);
 
 private:
-    static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes);
-    static void XMLCALL End(void* self, const XML_Char* name);
-    static void XMLCALL Characters(void* self, const XML_Char* text, int length);
-    static void XMLCALL Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int);
+    using TName = const unsigned char*;
+    static void Start(void* self, TName name, TName prefix, TName, int, TName*, int count, int, TName* attributes);
+    static void End(void* self, TName name, TName prefix, TName);
+    static void Characters(void* self, TName text, int length);
+    static void Doctype(void* self, TName, TName, TName);
     template <typename F>
     void Guard(F f);
-    void Create();
+    bool Create();
     void Free();
-    // Feeds up to limit bytes of input (all with a negative limit).
-    XML_Status Feed(QIODevice& input, qint64 limit, bool final);
-    XML_Status FeedUnseen(std::string_view text, bool final);
+    // Feeds up to limit bytes of input (all with a negative limit). False
+    // when the parser stopped.
+    bool Feed(QIODevice& input, qint64 limit, bool final);
+    bool FeedUnseen(std::string_view text, bool final);
+    bool FeedBytes(const char* bytes, size_t length, bool final);
+    // Stops the parse with message, noting where it stood.
+    void Stop(const QString& message);
+    std::string_view ElementName(TName name, TName prefix);
 
-    XML_Parser FParser = nullptr;
+    _xmlParserCtxt* FParser = nullptr;
+    bool FUnseen = false;
+    std::string FName; // a prefixed element's name
+    int FStopLine = 0;
+    int FStopColumn = 0;
+    // The parser's first fatal error, if any.
+    QString FFatalMessage;
+    int FFatalLine = 0;
+    int FFatalColumn = 0;
     std::string FText;
     QString FStopMessage;
     int FDepth = 0;
