@@ -87,6 +87,8 @@ TEST(ScanE2E, OpenAndWriteAReportRoundTrip)
     const auto broken = runner.Run({"/NOGUI", "/OPEN", tree.path() + "/x.txt"}, 30000);
     EXPECT_EQ(broken.ExitCode, 1);
     EXPECT_TRUE(broken.Err.contains("Line: 1")) << broken.Err.toStdString();
+    EXPECT_TRUE(broken.Err.startsWith("Path \"")) << "the parser itself prints nothing: " << broken.Err.toStdString();
+    EXPECT_EQ(broken.Err.count("Line: "), 1) << broken.Err.toStdString();
 }
 
 TEST(ScanE2E, ProgramsAppendingToTheHistoryAtOnceLoseNothing)
