@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <fcntl.h>
 
 namespace kelvane {
 
@@ -36,7 +37,22 @@ bool TBufferdFileStream::Flush()
     if (FFile->write(FPending.data(), qint64(FPending.size())) != qint64(FPending.size()))
         FFailed = true;
     FPending.clear();
+    if (FNewFile && !FFailed)
+        StartWriteBack();
     return !FFailed;
+}
+
+void TBufferdFileStream::StartWriteBack()
+{
+    // The disk starts on what is written while the rest is still being
+    // made, so the sync before the new file replaces the old one has little
+    // left to wait for.
+    constexpr qint64 Step = 8 * 1024 * 1024;
+    const qint64 end = FFile->pos();
+    if (end - FWrittenBack < Step || !FFile->flush())
+        return;
+    (void)sync_file_range(FFile->handle(), FWrittenBack, end - FWrittenBack, SYNC_FILE_RANGE_WRITE);
+    FWrittenBack = end;
 }
 
 void TBufferdFileStream::SetBufferLimit(qsizetype limit)

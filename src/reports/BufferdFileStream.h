@@ -30,10 +30,15 @@ public:
     // Returns an empty text or the reason the file could not be finished.
     QString Commit();
     bool Failed() const { return FFailed; }
+    // What a stream that was never opened holds: it keeps every byte.
+    std::string TakeWritten() { return std::move(FPending); }
     bool IsNewFile() const { return FNewFile; }
 
 private:
+    void StartWriteBack();
+
     std::unique_ptr<QFileDevice> FFile;
+    qint64 FWrittenBack = 0;
     std::string FPending;
     qsizetype FLimit = 0x100000;
     bool FFailed = false;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <charconv>
+#include <limits>
 #include <vector>
 
 namespace kelvane {
@@ -231,6 +232,12 @@ TXMLFileStream::TXMLFileStream(QString fileName, QString encoding, bool overwrit
     , FFileName(std::move(fileName))
     , FOverwrite(overwrite)
 {
+}
+
+TXMLFileStream::TXMLFileStream()
+    : FOverwrite(true)
+{
+    FStream.SetBufferLimit(std::numeric_limits<qsizetype>::max());
 }
 
 QString TXMLFileStream::Open()

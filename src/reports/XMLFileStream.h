@@ -45,6 +45,9 @@ std::string XmlUnescapeBytes(std::string_view text);
 class TXMLFileStream {
 public:
     TXMLFileStream(QString fileName, QString encoding, bool overwrite);
+    // A stream into memory: never opened, it keeps what is written for
+    // TakeWritten.
+    TXMLFileStream();
 
     // Returns an empty text or the reason the file could not be created.
     QString Open();
@@ -59,6 +62,9 @@ public:
     void WriteNumberElement(const char* name, long long value);
     void WriteProcessingInstruction(const char* target, const QByteArray& data);
     void WriteFileTimeElement(const char* name, TFileTime time);
+    // Bytes another stream wrote between complete elements.
+    void WriteWritten(std::string_view written) { Put(written); }
+    std::string TakeWritten() { return FStream.TakeWritten(); }
 
     bool ShortEmptyTags = false;
     bool WriteHeader = true;

@@ -1,0 +1,248 @@
+#include "ReportFolderWriter.h"
+
+#include "XMLFileStream.h"
+#include "lib/platform/Processor.h"
+#include "scan/FileAggregates.h"
+#include "scan/Root.h"
+
+#include <atomic>
+#include <deque>
+#include <future>
+
+namespace kelvane {
+
+namespace {
+
+void WriteSizeData(TXMLFileStream& xml, const char* element, const TSizeData& d, const std::string* itemName = nullptr)
+{
+    TXMLAttributes a;
+    if (itemName)
+        a.Add("name", std::string_view(*itemName));
+    a.Add("Size", d.Size).Add("Allocated", d.Allocated).Add("Wasted", d.Wasted).Add("CDRom", int64_t(d.CDRom) * 2048);
+    a.Add("Files", d.Files).Add("Folders", d.Folders).Add("Compression", int32_t(d.Compression));
+    xml.WriteEmptyElement(element, a);
+}
+
+void WriteAggregate(TXMLFileStream& xml, const char* element, const TAssocSizeArray& aggregate)
+{
+    if (aggregate.IsEmpty())
+        return;
+    xml.StartElement(element);
+    for (const auto& [key, entry] : aggregate.SortedByKey())
+        WriteSizeData(xml, "Item", entry.Data(), key);
+    xml.EndElement(element);
+}
+
+void WriteAges(TXMLFileStream& xml, const TFileAgeDistribution& ages)
+{
+    static const char* const days[] = {"Days_1", "Days_7", "Days_31", "Days_182", "Days_365", "Days_730", "Days_2147483647"};
+    static const char* const sizes[] = {"Size_1", "Size_7", "Size_31", "Size_182", "Size_365", "Size_730", "Size_2147483647"};
+    TXMLAttributes a;
+    for (size_t i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
+        a.Add(days[i], ages.Counts[i]);
+        a.Add(sizes[i], ages.Sizes[i]);
+    }
+    xml.WriteEmptyElement("FileAgeDistribution", a);
+}
+
+// The walk in document order: a folder's element opens, its children follow,
+// it closes after its last descendant.
+class TFolderWalk {
+public:
+    // Starts at first, as if the walk from the root had just reached it.
+    explicit TFolderWalk(const TFolderData* first)
+        : FNext(first)
+    {
+        for (const TFolderData* node = first; node->Parent; node = node->Parent) {
+            const auto& siblings = node->Parent->Children();
+            FOpen.insert(FOpen.begin(), {node->Parent, size_t(std::find(siblings.begin(), siblings.end(), node) - siblings.begin())});
+        }
+    }
+
+    // The folder whose element opens next, or nullptr after the root closed.
+    const TFolderData* Next() const { return FNext; }
+
+    // Moves past the folder Next() gave, calling close for each folder
+    // that closes before the next one opens.
+    template <typename F>
+    void Advance(F close)
+    {
+        const TFolderData* node = FNext;
+        if (!node->Children().empty()) {
+            FOpen.push_back({node, 0});
+            FNext = node->Children().front();
+            return;
+        }
+        close(*node);
+        while (!FOpen.empty()) {
+            TOpen& open = FOpen.back();
+            if (++open.Child < open.Node->Children().size()) {
+                FNext = open.Node->Children()[open.Child];
+                return;
+            }
+            close(*open.Node);
+            FOpen.pop_back();
+        }
+        FNext = nullptr;
+    }
+
+    // The open folders, outermost first.
+    template <typename F>
+    void ForEachOpen(F f) const
+    {
+        for (const TOpen& open : FOpen)
+            f(*open.Node);
+    }
+
+private:
+    struct TOpen {
+        const TFolderData* Node;
+        size_t Child; // the one being walked
+    };
+    std::vector<TOpen> FOpen;
+    const TFolderData* FNext;
+};
+
+// Where a stretch of the walk starts and how many folders it holds.
+struct TStretch {
+    const TFolderData* First;
+    int Count;
+};
+
+std::vector<TStretch> CutWalk(const TFolderData& root, int length)
+{
+    std::vector<TStretch> stretches;
+    TFolderWalk walk(&root);
+    while (const TFolderData* node = walk.Next()) {
+        if (stretches.empty() || stretches.back().Count == length)
+            stretches.push_back({node, 0});
+        ++stretches.back().Count;
+        walk.Advance([](const TFolderData&) {});
+    }
+    return stretches;
+}
+
+class TStretchWriter {
+public:
+    TStretchWriter(TXMLFileStream& xml, const TRoot& root)
+        : FXml(xml)
+        , FRoot(root)
+    {
+    }
+
+    // Writes count folders from first on; stops early when stop is set.
+    void Write(const TStretch& stretch, const std::atomic<bool>& stop)
+    {
+        TFolderWalk walk(stretch.First);
+        walk.ForEachOpen([this](const TFolderData& node) { EnterPath(node); });
+        auto close = [this](const TFolderData& node) {
+            FXml.EndElement("Folder");
+            LeavePath(node);
+        };
+        for (int i = 0; i < stretch.Count && !stop.load(std::memory_order_relaxed); ++i) {
+            Open(*walk.Next());
+            walk.Advance(close);
+        }
+    }
+
+private:
+    // The path grows and shrinks along the walk, as GetFullPathBytes would
+    // build it for each folder.
+    void EnterPath(const TFolderData& node)
+    {
+        if (!node.Parent)
+            FPath = node.Name;
+        else if (!node.IsFilesItem())
+            FPath.append(node.Name).push_back('/');
+    }
+
+    void LeavePath(const TFolderData& node)
+    {
+        if (!node.Parent)
+            FPath.clear();
+        else if (!node.IsFilesItem())
+            FPath.resize(FPath.size() - node.Name.size() - 1);
+    }
+
+    // Everything of a folder's element before its children.
+    void Open(const TFolderData& node)
+    {
+        EnterPath(node);
+        TXMLAttributes a;
+        a.Add("fullpath", std::string_view(FPath));
+        a.Add("IsFilesNode", node.IsFilesItem() ? -1LL : 0LL);
+        FXml.StartElement("Folder", &a);
+        if (node.IsFilesItem()) {
+            FXml.WriteTextElement("Name", std::string_view("[Files]"));
+        } else {
+            FName.clear();
+            AppendXmlEscaped(FName, node.Name);
+            FXml.WriteTextElement("Name", std::string_view(FName));
+        }
+        FXml.WriteNumberElement("Attributes", node.Attributes);
+        if (node.Error != 0)
+            FXml.WriteNumberElement("Error", node.Error);
+        FXml.WriteFileTimeElement("LastAccessDate", node.LastAccessDate);
+        FXml.WriteFileTimeElement("LastChangeDate", node.LastChangeDate);
+        FXml.WriteFileTimeElement("CreationDate", node.CreationDate);
+        WriteSizeData(FXml, "SizeData", node.SizeData());
+        WriteSizeData(FXml, "FilesSizeData", node.FilesSizeData());
+        if (node.Children().empty()) {
+            // Inner folders carry no statistics: a reader sums them from the leaves.
+            const TFileAggregates* own = node.OwnAggregates();
+            if (own) {
+                WriteAggregate(FXml, "TExtensionSizeArray", own->Extensions);
+                WriteAggregate(FXml, "TUserSizeArray", own->Users);
+            }
+            if (FRoot.CollectFileAges)
+                WriteAges(FXml, own ? own->Ages : TFileAgeDistribution());
+        }
+    }
+
+    TXMLFileStream& FXml;
+    const TRoot& FRoot;
+    std::string FPath;
+    std::string FName;
+};
+
+} // namespace
+
+bool WriteReportFolders(TXMLFileStream& xml, const TRoot& root, const TReportProgress& progress, int stretchLength)
+{
+    const std::vector<TStretch> stretches = CutWalk(*root.RootFolder, std::max(1, stretchLength));
+    int folders = 0;
+    for (const TStretch& stretch : stretches)
+        folders += stretch.Count;
+    const int total = std::max(10, folders);
+    std::atomic<bool> stop = false;
+    auto render = [&root, &stop, &xml](const TStretch& stretch) {
+        TXMLFileStream memory;
+        memory.LineBreak = xml.LineBreak;
+        memory.ShortEmptyTags = xml.ShortEmptyTags;
+        TStretchWriter(memory, root).Write(stretch, stop);
+        return memory.TakeWritten();
+    };
+    if (stretches.size() == 1) {
+        TStretchWriter(xml, root).Write(stretches.front(), stop);
+        return !progress || progress(total, total);
+    }
+    // Each stretch on a thread of its own, a few ahead of the one written.
+    const size_t ahead = size_t(ProcessorCount() + 1);
+    std::deque<std::future<std::string>> rendering;
+    size_t started = 0;
+    int done = 0;
+    for (const TStretch& stretch : stretches) {
+        while (started < stretches.size() && rendering.size() < ahead)
+            rendering.push_back(std::async(std::launch::async, render, stretches[started++]));
+        xml.WriteWritten(rendering.front().get());
+        rendering.pop_front();
+        done += stretch.Count;
+        if (progress && !progress(done, total)) {
+            stop = true; // the futures wait for their threads as they go
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kelvane

@@ -1,0 +1,67 @@
+#include "../scan/ScanFixture.h"
+#include "reports/ReportFolderWriter.h"
+#include "reports/XMLFileStream.h"
+
+using namespace kelvane;
+
+namespace {
+
+class ReportFolderWriter : public ScanFixture {
+protected:
+    // The Folder elements as written with stretches of length folders.
+    std::string Folders(const TRoot& root, int length, const TReportProgress& progress = {}, bool* finished = nullptr)
+    {
+        TXMLFileStream xml;
+        xml.LineBreak = true;
+        xml.ShortEmptyTags = true;
+        const bool done = WriteReportFolders(xml, root, progress, length);
+        if (finished)
+            *finished = done;
+        return xml.TakeWritten();
+    }
+};
+
+TEST_F(ReportFolderWriter, EveryStretchLengthWritesTheSameBytes)
+{
+    // Stretches that start deep below, right after a deep branch closes, at a
+    // files item, and at the last folder; statistics at the leaves.
+    for (const char* folder : {"a", "a/b", "a/b/c", "a/b/c/d", "a/b/e", "f", "f/g", "h", "h/i & <j>"})
+        MakeFolder(folder);
+    int size = 1;
+    for (const char* file : {"top.txt", "a/x.txt", "a/y.LOG", "a/b/z.jpg", "a/b/c/d/deep.txt", "a/b/e/e.dat", "f/one.txt",
+                             "f/g/two.jpg", "h/i & <j>/\"q\".txt"})
+        MakeFile(file, size *= 7);
+    Options->GroupUsers = true;
+    Options->AlwaysCreateFilesItem = true;
+    TRoot* root = Scan(Dir.path());
+    ASSERT_NE(root, nullptr);
+    const std::string whole = Folders(*root, 1 << 30);
+    ASSERT_NE(whole.find("<Folder fullpath=\"" + Dir.path().toStdString() + "/h/i &amp; &lt;j&gt;/\""), std::string::npos) << whole;
+    ASSERT_TRUE(whole.ends_with("</Folder>\r\n</Folder>\r\n")) << whole;
+    for (int length : {1, 2, 3, 4, 5, 7, 11})
+        EXPECT_EQ(Folders(*root, length), whole) << length;
+}
+
+TEST_F(ReportFolderWriter, ProgressCountsStretchesAndCancels)
+{
+    for (const char* folder : {"a", "a/b", "c", "d", "e"})
+        MakeFolder(folder);
+    TRoot* root = Scan(Dir.path());
+    ASSERT_NE(root, nullptr);
+    std::vector<int> seen;
+    bool finished = false;
+    Folders(*root, 2, [&](int done, int total) {
+        EXPECT_EQ(total, 10) << "small trees count as ten";
+        seen.push_back(done);
+        return true;
+    }, &finished);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(seen, (std::vector<int>{2, 4, 6})) << "six folders in stretches of two";
+
+    int calls = 0;
+    Folders(*root, 1, [&](int, int) { return ++calls < 2; }, &finished);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(calls, 2) << "nothing is written after the cancel";
+}
+
+} // namespace
