@@ -222,6 +222,15 @@ long long TReportParser::Number(const TReportAttributes& attributes, const char*
         return 0;
     const char* text = found->data();
     const char* end = text + found->size();
+    if (found->size() - 1 < 18 && minimum <= 0) {
+        // Plain digits, as the writer writes them, cannot overflow below 19.
+        long long value = 0;
+        const char* p = text;
+        while (p < end && unsigned(*p - '0') < 10)
+            value = value * 10 + (*p++ - '0');
+        if (p == end && value <= maximum)
+            return value;
+    }
     while (text < end && (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n'))
         ++text;
     while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
