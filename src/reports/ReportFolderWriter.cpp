@@ -5,6 +5,7 @@
 #include "scan/FileAggregates.h"
 #include "scan/Root.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -55,8 +56,9 @@ public:
     {
         for (const TFolderData* node = first; node->Parent; node = node->Parent) {
             const auto& siblings = node->Parent->Children();
-            FOpen.insert(FOpen.begin(), {node->Parent, size_t(std::find(siblings.begin(), siblings.end(), node) - siblings.begin())});
+            FOpen.push_back({node->Parent, size_t(std::find(siblings.begin(), siblings.end(), node) - siblings.begin())});
         }
+        std::reverse(FOpen.begin(), FOpen.end()); // outermost first
     }
 
     // The folder whose element opens next, or nullptr after the root closed.

@@ -8,7 +8,6 @@
 #include <array>
 #include <charconv>
 #include <climits>
-#include <cstring>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <memory>

@@ -4,8 +4,6 @@
 #include "XMLFileStream.h"
 #include "app/ApplicationInfo.h"
 #include "lib/platform/VersionResource.h"
-#include "scan/AggregateKeys.h"
-#include "scan/FileAggregates.h"
 #include "scan/Root.h"
 
 #include <QDateTime>
