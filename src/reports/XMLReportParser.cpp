@@ -1,5 +1,6 @@
 #include "XMLReportParser.h"
 
+#include "ReportPartParser.h"
 #include "XMLFileStream.h"
 #include "scan/FileAggregates.h"
 
@@ -46,13 +47,9 @@ bool TReportParser::Create()
             p->FFatalColumn = error->int2;
         }
     };
-    FText.clear();
-    FStopMessage.clear();
+    Reset();
     FFatalMessage.clear();
-    FStopLine = FStopColumn = FFatalLine = FFatalColumn = 0;
-    FDepth = FPeakDepth = 0;
-    FDocumentElement.clear();
-    FUnseen = false;
+    FFatalLine = FFatalColumn = 0;
     FParser = xmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr);
     if (!FParser) {
         FFatalMessage = QStringLiteral("Out of memory");
@@ -71,48 +68,39 @@ void TReportParser::Free()
     FParser = nullptr;
 }
 
-bool TReportParser::FeedBytes(const char* bytes, size_t length, bool final)
+void TReportParser::Reset()
 {
-    xmlParseChunk(FParser, bytes, int(length), final ? 1 : 0);
-    return FFatalMessage.isEmpty() && FStopMessage.isEmpty();
+    FText.clear();
+    FOwnText = false;
+    FStopMessage.clear();
+    FStopLine = FStopColumn = 0;
+    FDepth = FPeakDepth = 0;
+    FDocumentElement.clear();
 }
 
-bool TReportParser::Feed(QIODevice& input, qint64 limit, bool final)
+bool TReportParser::Feed(QIODevice& input)
 {
     constexpr qint64 Slice = 1 << 18; // the parser copies it: small enough to stay in the cache
-    // No bigger than what is left: small reports need no large buffer.
-    qint64 size = input.isSequential() ? Slice : std::min<qint64>(Slice, input.size() - input.pos());
-    if (limit >= 0)
-        size = std::min(size, limit);
-    std::unique_ptr<char[]> buffer(new char[size_t(std::max<qint64>(size, 1))]);
+    // No bigger than the input: small reports need no large buffer.
+    const qint64 size = input.isSequential() ? Slice : std::clamp<qint64>(input.size() - input.pos(), 1, Slice);
+    std::unique_ptr<char[]> buffer(new char[size_t(size)]);
     for (;;) {
-        const qint64 want = limit >= 0 ? std::min(size, limit) : size;
-        const qint64 n = want <= 0 ? 0 : input.read(buffer.get(), want);
+        const qint64 n = input.read(buffer.get(), size);
         if (n < 0) {
             Stop(QStringLiteral("Could not read the file: %1").arg(input.errorString()));
             return false;
         }
-        if (limit > 0)
-            limit -= n;
-        const bool last = n == 0 || limit == 0;
-        if (!FeedBytes(buffer.get(), size_t(n), last && final))
+        xmlParseChunk(FParser, buffer.get(), int(n), n == 0 ? 1 : 0);
+        if (!FFatalMessage.isEmpty() || !FStopMessage.isEmpty())
             return false;
-        if (last)
+        if (n == 0)
             return true;
     }
 }
 
-bool TReportParser::FeedUnseen(std::string_view text, bool final)
-{
-    FUnseen = true;
-    const bool ok = FeedBytes(text.data(), text.size(), final);
-    FUnseen = false;
-    return ok;
-}
-
 QString TReportParser::Parse(QIODevice& input)
 {
-    const bool ok = Create() && Feed(input, -1, true);
+    const bool ok = Create() && Feed(input);
     QString message = FStopMessage;
     int line = FStopLine;
     int column = FStopColumn;
@@ -130,13 +118,8 @@ QString TReportParser::Parse(QIODevice& input)
 bool TReportParser::ParsePart(QIODevice& input, qint64 length, std::string_view prefix,
                               const std::function<std::optional<std::string>()>& suffix)
 {
-    bool ok = Create() && FeedUnseen(prefix, false) && (length == 0 || Feed(input, length, false));
-    if (ok) {
-        const std::optional<std::string> closing = suffix();
-        ok = closing && FeedUnseen(*closing, true);
-    }
-    Free();
-    return ok;
+    Reset();
+    return TReportPartParser(*this).Parse(input, length, prefix, suffix);
 }
 
 void TReportParser::Stop(const QString& message)
@@ -168,44 +151,46 @@ std::string_view TReportParser::ElementName(TName name, TName prefix)
     return FName;
 }
 
+void TReportParser::StartElement(std::string_view name, const TReportAttributes& attributes)
+{
+    FText.clear();
+    FOwnText = true;
+    if (++FDepth > MaximumDepth)
+        throw TReportStop{QStringLiteral("The report is nested too deeply")};
+    if (FDepth > FPeakDepth) {
+        FPeakDepth = FDepth;
+        if (FDepth == 1)
+            FDocumentElement = name;
+    }
+    OnStart(name, attributes);
+}
+
+void TReportParser::EndElement(std::string_view name)
+{
+    --FDepth;
+    if (!FOwnText)
+        FText.clear(); // text between elements is nobody's
+    FOwnText = false;
+    OnEnd(name, FText);
+    FText.clear(); // keeps its buffer for the next
+}
+
 void TReportParser::Start(void* self, TName name, TName prefix, TName, int, TName*, int count, int, TName* attributes)
 {
     auto* p = static_cast<TReportParser*>(self);
-    if (p->FUnseen)
-        return;
-    p->Guard([&] {
-        p->FText.clear();
-        if (++p->FDepth > MaximumDepth)
-            throw TReportStop{QStringLiteral("The report is nested too deeply")};
-        const std::string_view n = p->ElementName(name, prefix);
-        if (p->FDepth > p->FPeakDepth) {
-            p->FPeakDepth = p->FDepth;
-            if (p->FDepth == 1)
-                p->FDocumentElement = n;
-        }
-        p->OnStart(n, TReportAttributes(attributes, count));
-    });
+    p->Guard([&] { p->StartElement(p->ElementName(name, prefix), TReportAttributes(attributes, count)); });
 }
 
 void TReportParser::End(void* self, TName name, TName prefix, TName)
 {
     auto* p = static_cast<TReportParser*>(self);
-    if (p->FUnseen)
-        return;
-    p->Guard([&] {
-        --p->FDepth;
-        const std::string text = std::move(p->FText);
-        p->FText.clear();
-        p->OnEnd(p->ElementName(name, prefix), text);
-    });
+    p->Guard([&] { p->EndElement(p->ElementName(name, prefix)); });
 }
 
 void TReportParser::Characters(void* self, TName text, int length)
 {
     // Entities and references arrive as chunks of their own: keep them all.
-    auto* p = static_cast<TReportParser*>(self);
-    if (!p->FUnseen)
-        p->FText.append(reinterpret_cast<const char*>(text), size_t(length));
+    static_cast<TReportParser*>(self)->AppendText(std::string_view(reinterpret_cast<const char*>(text), size_t(length)));
 }
 
 void TReportParser::Doctype(void* self, TName, TName, TName)

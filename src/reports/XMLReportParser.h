@@ -23,10 +23,12 @@ struct TReportStop {
     QString Message;
 };
 
-// One streaming pass over a report with libxml2's push parser: element
-// starts and ends go to the derived reader, text is collected per element
-// (every chunk, cleared at each start and end). Document types are refused,
-// so no entity is ever declared, expanded or fetched; nesting is limited.
+// Element starts and ends of a report go to the derived reader, with an
+// element's own text at its end (empty when it holds elements). One pass
+// streams with libxml2's push parser, which knows every rule of XML and says
+// where a report breaks one; parts of a large report are read with pugixml
+// (see TReportPartParser). Document types are refused, so no entity is ever
+// declared, expanded or fetched; nesting is limited.
 class TReportParser {
 public:
     virtual ~TReportParser() = default;
@@ -41,10 +43,10 @@ public:
     // One part of a report read on its own (parts of a large report are read
     // side by side): the next length bytes of input, after prefix, which
     // opens the elements around the part unseen by the handlers. Then
-    // suffix() closes what is open, unseen as well, and ends the document;
-    // it returns nothing when the part ends in a state it cannot close.
-    // True when all of it parsed; an error leaves no message (the caller
-    // reads the whole report again to report it).
+    // suffix() must close exactly what is open, unseen as well; it returns
+    // nothing when the part ends in a state it cannot close. True when all
+    // of it parsed; an error leaves no message (the caller reads the whole
+    // report again in one pass to report it).
     bool ParsePart(QIODevice& input, qint64 length, std::string_view prefix,
                    const std::function<std::optional<std::string>()>& suffix);
     // Elements open, counted from the part's start (negative when the part
@@ -73,6 +75,13 @@ protected:
     static bool ToBool(const std::string& text);
 
 private:
+    friend class TReportPartParser;
+    // What both parsers hand over; a handler's TReportStop is thrown on.
+    void StartElement(std::string_view name, const TReportAttributes& attributes);
+    void EndElement(std::string_view name);
+    void AppendText(std::string_view text) { FText.append(text); }
+    void Reset();
+
     using TName = const unsigned char*;
     static void Start(void* self, TName name, TName prefix, TName, int, TName*, int count, int, TName* attributes);
     static void End(void* self, TName name, TName prefix, TName);
@@ -82,17 +91,13 @@ private:
     void Guard(F f);
     bool Create();
     void Free();
-    // Feeds up to limit bytes of input (all with a negative limit). False
-    // when the parser stopped.
-    bool Feed(QIODevice& input, qint64 limit, bool final);
-    bool FeedUnseen(std::string_view text, bool final);
-    bool FeedBytes(const char* bytes, size_t length, bool final);
+    // Feeds all of input. False when the parser stopped.
+    bool Feed(QIODevice& input);
     // Stops the parse with message, noting where it stood.
     void Stop(const QString& message);
     std::string_view ElementName(TName name, TName prefix);
 
     _xmlParserCtxt* FParser = nullptr;
-    bool FUnseen = false;
     std::string FName; // a prefixed element's name
     int FStopLine = 0;
     int FStopColumn = 0;
@@ -101,6 +106,7 @@ private:
     int FFatalLine = 0;
     int FFatalColumn = 0;
     std::string FText;
+    bool FOwnText = false; // no element started inside the open element yet
     QString FStopMessage;
     int FDepth = 0;
     int FPeakDepth = 0;

@@ -1,11 +1,14 @@
 // libFuzzer target: report, comparison and history readers on any bytes.
-// Every input must end in a clear error or a root, never in a crash; read
-// in parts, a report gives what one pass gives (the same tree or error).
+// Every input must end in a clear error or a root, never in a crash. Read
+// in parts, a report one pass reads gives the same tree; one the strict one
+// pass refuses gives the same error, or a tree where only the parts' parser
+// let a fault of XML pass (an unknown entity, a bad character).
 #include "app/GlobalOptions.h"
 #include "reports/HistoryReader.h"
 #include "reports/XMLReportComparer.h"
 #include "reports/XMLReportReader.h"
 #include "scan/Roots.h"
+#include "EventRecorder.h"
 #include "StableReport.h"
 
 #include <QCoreApplication>
@@ -38,12 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString error, partsError;
     TRoot* root = LoadXMLReportData(*g_roots, input, &error, {}, 1);
     TRoot* inParts = LoadXMLReportData(*g_roots, input, &partsError, {}, 3);
-    if (!root != !inParts || error != partsError || (root && StableReport(*root) != StableReport(*inParts)))
+    if (root ? !inParts || StableReport(*root) != StableReport(*inParts) : !inParts && error != partsError)
         __builtin_trap();
     if (root)
         g_roots->Remove(root);
     if (inParts)
         g_roots->Remove(inParts);
+    // In chunks of any size a part hands over what one pass does.
+    if (const std::optional<std::string> events = TEventRecorder::OnePass(input)) {
+        const std::optional<std::string> chunked = TEventRecorder::InChunks(input, size % 64 + 1);
+        if (chunked && *chunked != *events)
+            __builtin_trap();
+    }
     if (g_target)
         (void)CompareWithXMLReportData(*g_target, input, [](const QString&) { return true; });
     (void)ReadHistoryData(input, QStringLiteral("/fuzz/"), {}, &error);

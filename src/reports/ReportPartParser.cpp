@@ -1,0 +1,155 @@
+#include "ReportPartParser.h"
+
+#include "XMLReportParser.h"
+
+#include <algorithm>
+#include <pugixml.hpp>
+
+namespace kelvane {
+
+namespace {
+
+// Ends every chunk; pugixml then reports its parent as left open.
+constexpr std::string_view Marker = "<m/>";
+
+constexpr unsigned ParseOptions = pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol
+    // An element's text that is all blanks is kept; blanks between elements
+    // are nobody's text.
+    | pugi::parse_ws_pcdata_single
+    // Kept to be seen and refused (CDATA, document types) or allowed outside
+    // the document element only (comments, processing instructions).
+    | pugi::parse_cdata | pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi;
+
+} // namespace
+
+TReportPartParser::TReportPartParser(TReportParser& events, size_t chunkSize)
+    : FEvents(events)
+    , FChunkSize(std::max<size_t>(chunkSize, 1))
+    , FDocument(std::make_unique<pugi::xml_document>())
+{
+}
+
+TReportPartParser::~TReportPartParser() = default;
+
+size_t TReportPartParser::FindCut(std::string_view text)
+{
+    // Blanks before a start tag belong to no element's text, so nothing
+    // that matters is split; a cut inside a comment, a section or an
+    // attribute leaves one of them unterminated and the chunk fails.
+    for (size_t at = text.rfind("\n<"); at != std::string_view::npos && at > 0; at = text.rfind("\n<", at - 1)) {
+        if (at + 2 < text.size() && text[at + 2] != '/' && text[at + 2] != '!' && text[at + 2] != '?')
+            return at + 1;
+    }
+    return std::string_view::npos;
+}
+
+bool TReportPartParser::Parse(QIODevice& input, qint64 length, std::string_view prefix,
+                              const std::function<std::optional<std::string>()>& suffix)
+{
+    FPrefix = prefix;
+    FOpen.clear();
+    FDocumentStarted = false;
+    std::string pending; // read, not parsed yet
+    qint64 left = length;
+    try {
+        do {
+            size_t cut = std::string_view::npos;
+            for (qint64 want = qint64(FChunkSize); cut == std::string_view::npos; want = qint64(pending.size())) {
+                const size_t old = pending.size();
+                const qint64 n = std::min(left, want);
+                pending.resize(old + size_t(n));
+                if (n > 0 && input.read(pending.data() + old, n) != n)
+                    return false;
+                left -= n;
+                cut = left == 0 ? pending.size() : FindCut(pending);
+            }
+            if (!ParseChunk(std::string_view(pending).substr(0, cut)))
+                return false;
+            pending.erase(0, cut);
+        } while (left > 0 || !pending.empty());
+    } catch (const TReportStop&) {
+        return false;
+    }
+    const std::optional<std::string> closing = suffix();
+    std::string expected;
+    for (auto name = FOpen.rbegin(); name != FOpen.rend(); ++name)
+        expected.append("</").append(*name).append(">");
+    return closing && *closing == expected;
+}
+
+bool TReportPartParser::ParseChunk(std::string_view text)
+{
+    FBuffer.clear();
+    FBuffer.insert(FBuffer.end(), FPrefix.begin(), FPrefix.end());
+    FBuffer.insert(FBuffer.end(), text.begin(), text.end());
+    FBuffer.insert(FBuffer.end(), Marker.begin(), Marker.end());
+    const char* const seen = FBuffer.data() + FPrefix.size();
+    const char* const marker = seen + text.size() + 1; // its name
+    const pugi::xml_parse_result result = FDocument->load_buffer_inplace(FBuffer.data(), FBuffer.size(), ParseOptions, pugi::encoding_utf8);
+    // The marker's parent is left open; with nothing open all of it parses.
+    if (result.status != pugi::status_ok && (result.status != pugi::status_end_element_mismatch || size_t(result.offset) != FBuffer.size() - 1))
+        return false;
+    const pugi::xml_node document = *FDocument;
+    pugi::xml_node parent = document;
+    pugi::xml_node node = document.first_child();
+    for (;;) {
+        if (!node) {
+            // The parent's end tag was in this chunk's text.
+            if (parent == document || parent.parent() == document)
+                return false; // the document element may not end inside a part
+            FEvents.EndElement(parent.name());
+            node = parent.next_sibling();
+            parent = parent.parent();
+            continue;
+        }
+        const bool top = parent == document;
+        switch (node.type()) {
+        case pugi::node_element:
+            if (node.name() == marker) {
+                if (top)
+                    return FOpen.empty() && FPrefix.empty() && !FDocumentStarted; // only the prolog so far
+                FOpen.clear();
+                for (pugi::xml_node open = parent; open != document; open = open.parent())
+                    FOpen.emplace_back(open.name());
+                std::reverse(FOpen.begin(), FOpen.end());
+                FPrefix.clear();
+                for (const std::string& name : FOpen)
+                    FPrefix.append("<").append(name).append(">");
+                return true;
+            }
+            FDocumentStarted = FDocumentStarted || top;
+            if (node.name() >= seen) {
+                FAttributes.clear();
+                for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+                    FAttributes.push_back({a.name(), a.value()});
+                FEvents.StartElement(node.name(), TReportAttributes(FAttributes.data(), int(FAttributes.size())));
+            }
+            if (node.first_child()) {
+                parent = node;
+                node = node.first_child();
+                continue;
+            }
+            if (top)
+                return false;
+            FEvents.EndElement(node.name());
+            break;
+        case pugi::node_pcdata:
+            if (top)
+                return false;
+            FEvents.AppendText(node.value());
+            break;
+        case pugi::node_comment:
+        case pugi::node_pi:
+            // Inside an element they would split its text where pugixml
+            // drops blanks the one pass keeps.
+            if (!top)
+                return false;
+            break;
+        default: // CDATA sections and document types: only the one pass reads them
+            return false;
+        }
+        node = node.next_sibling();
+    }
+}
+
+} // namespace kelvane
