@@ -49,24 +49,32 @@ bool TReportPartParser::Parse(QIODevice& input, qint64 length, std::string_view 
     FPrefix = prefix;
     FOpen.clear();
     FDocumentStarted = false;
-    std::string pending; // read, not parsed yet
+    std::string leftover; // read past the last cut
     qint64 left = length;
     try {
         do {
+            // The chunk is read straight behind the prefix and parsed where it lies.
+            FSize = 0;
+            Append(FPrefix);
+            const size_t start = FSize;
+            Append(leftover);
             size_t cut = std::string_view::npos;
-            for (qint64 want = qint64(FChunkSize); cut == std::string_view::npos; want = qint64(pending.size())) {
-                const size_t old = pending.size();
+            for (qint64 want = qint64(FChunkSize); cut == std::string_view::npos; want = qint64(FSize - start)) {
                 const qint64 n = std::min(left, want);
-                pending.resize(old + size_t(n));
-                if (n > 0 && input.read(pending.data() + old, n) != n)
+                Reserve(FSize + size_t(n) + Marker.size());
+                if (n > 0 && input.read(FBuffer.get() + FSize, n) != n)
                     return false;
+                FSize += size_t(n);
                 left -= n;
-                cut = left == 0 ? pending.size() : FindCut(pending);
+                const std::string_view text(FBuffer.get() + start, FSize - start);
+                cut = left == 0 ? text.size() : FindCut(text);
             }
-            if (!ParseChunk(std::string_view(pending).substr(0, cut)))
+            leftover.assign(FBuffer.get() + start + cut, FSize - start - cut);
+            FSize = start + cut;
+            Append(Marker);
+            if (!ParseChunk(start))
                 return false;
-            pending.erase(0, cut);
-        } while (left > 0 || !pending.empty());
+        } while (left > 0 || !leftover.empty());
     } catch (const TReportStop&) {
         return false;
     }
@@ -77,17 +85,30 @@ bool TReportPartParser::Parse(QIODevice& input, qint64 length, std::string_view 
     return closing && *closing == expected;
 }
 
-bool TReportPartParser::ParseChunk(std::string_view text)
+void TReportPartParser::Reserve(size_t size)
 {
-    FBuffer.clear();
-    FBuffer.insert(FBuffer.end(), FPrefix.begin(), FPrefix.end());
-    FBuffer.insert(FBuffer.end(), text.begin(), text.end());
-    FBuffer.insert(FBuffer.end(), Marker.begin(), Marker.end());
-    const char* const seen = FBuffer.data() + FPrefix.size();
-    const char* const marker = seen + text.size() + 1; // its name
-    const pugi::xml_parse_result result = FDocument->load_buffer_inplace(FBuffer.data(), FBuffer.size(), ParseOptions, pugi::encoding_utf8);
+    if (size <= FCapacity)
+        return;
+    FCapacity = std::max(size, 2 * FCapacity);
+    std::unique_ptr<char[]> larger(new char[FCapacity]);
+    std::copy(FBuffer.get(), FBuffer.get() + FSize, larger.get());
+    FBuffer = std::move(larger);
+}
+
+void TReportPartParser::Append(std::string_view text)
+{
+    Reserve(FSize + text.size());
+    std::copy(text.begin(), text.end(), FBuffer.get() + FSize);
+    FSize += text.size();
+}
+
+bool TReportPartParser::ParseChunk(size_t start)
+{
+    const char* const seen = FBuffer.get() + start;
+    const char* const marker = FBuffer.get() + FSize - Marker.size() + 1; // its name
+    const pugi::xml_parse_result result = FDocument->load_buffer_inplace(FBuffer.get(), FSize, ParseOptions, pugi::encoding_utf8);
     // The marker's parent is left open; with nothing open all of it parses.
-    if (result.status != pugi::status_ok && (result.status != pugi::status_end_element_mismatch || size_t(result.offset) != FBuffer.size() - 1))
+    if (result.status != pugi::status_ok && (result.status != pugi::status_end_element_mismatch || size_t(result.offset) != FSize - 1))
         return false;
     const pugi::xml_node document = *FDocument;
     pugi::xml_node parent = document;

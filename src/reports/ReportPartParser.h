@@ -40,9 +40,11 @@ public:
     static constexpr size_t ChunkSize = 1 << 18; // larger chunks read no faster
 
 private:
-    // Parses prefix + text and hands the events over; notes the elements
-    // still open in FOpen.
-    bool ParseChunk(std::string_view text);
+    // Parses the buffer (the prefix, the chunk's text from start on, the
+    // marker) and hands the events over; notes the elements still open.
+    bool ParseChunk(size_t start);
+    void Reserve(size_t size);
+    void Append(std::string_view text);
     // Where text may be cut: after a line break followed by a start tag.
     static size_t FindCut(std::string_view text);
 
@@ -52,7 +54,9 @@ private:
     std::string FPrefix;             // the open elements' start tags
     std::vector<std::string> FOpen;  // their names, outermost first
     bool FDocumentStarted = false;
-    std::vector<char> FBuffer;
+    std::unique_ptr<char[]> FBuffer; // not cleared: every byte is read into
+    size_t FSize = 0;
+    size_t FCapacity = 0;
     std::vector<TReportAttributes::TPair> FAttributes;
 };
 
