@@ -1,8 +1,6 @@
 #include "../scan/ScanFixture.h"
 #include "EventRecorder.h"
-#include "reports/XMLReportWriter.h"
-
-#include <QFile>
+#include "WrittenReport.h"
 
 using namespace kelvane;
 
@@ -34,13 +32,7 @@ TEST_F(ReportPartParser, ChunksOfAWrittenReportGiveTheOnePassEvents)
     Options->GroupUsers = true;
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
-    const QString file = Dir.path() + "/../chunks-" + QString::number(::getpid()) + ".xml";
-    ASSERT_EQ(SaveXMLReport(*root, file), QString());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray report = f.readAll();
-    f.remove();
-    ExpectChunksReadWhatOnePassReads(report, "the written report");
+    ExpectChunksReadWhatOnePassReads(WrittenReport(*root), "the written report");
 }
 
 TEST_F(ReportPartParser, TextAttributesAndMarkupAsTheOnePassSeesThem)

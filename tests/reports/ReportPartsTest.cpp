@@ -1,20 +1,14 @@
 #include "../scan/ScanFixture.h"
 #include "StableReport.h"
+#include "WrittenReport.h"
 #include "reports/ReportParts.h"
 #include "reports/XMLReportReader.h"
 
 #include <QBuffer>
-#include <QFile>
 
 using namespace kelvane;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TOpenReport OpenData(const QByteArray& data)
 {
@@ -82,10 +76,7 @@ TEST_F(ReportParts, EveryCutReadsTheTreeOnePassReads)
     Options->AlwaysCreateFilesItem = true;
     TRoot* scanned = Scan(Dir.path());
     ASSERT_NE(scanned, nullptr);
-    const QString file = Dir.path() + "/../parts-" + QString::number(::getpid()) + ".xml";
-    ASSERT_EQ(SaveXMLReport(*scanned, file), QString());
-    const QByteArray report = ReadAll(file);
-    QFile::remove(file);
+    const QByteArray report = WrittenReport(*scanned);
     const QByteArray expected = OnePass(report);
     ASSERT_TRUE(expected.startsWith("<?xml")) << expected.toStdString();
 

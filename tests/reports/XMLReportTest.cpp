@@ -1,4 +1,5 @@
 #include "../scan/ScanFixture.h"
+#include "WrittenReport.h"
 #include "reports/XMLFileStream.h"
 #include "reports/XMLReportWriter.h"
 #include "reports/HistoryReader.h"
@@ -80,10 +81,7 @@ TEST_F(XMLReport, FoldersCountersAndStatisticsAtTheLeaves)
     MakeFile(std::string("odd&<name\xff"), 3);
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
-    const QString file = Dir.path() + "/../report-" + QString::number(::getpid()) + ".xml";
-    ASSERT_EQ(SaveXMLReport(*root, file), QString());
-    const QByteArray bytes = ReadAll(file);
-    QFile::remove(file);
+    const QByteArray bytes = WrittenReport(*root);
     ASSERT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"file://"));
     EXPECT_FALSE(bytes.contains("\n<Folder") && bytes.contains("\n <")) << "nothing is indented";
 
