@@ -38,7 +38,7 @@ struct TWorkerThreadPool::TShared : std::enable_shared_from_this<TShared> {
     std::function<int()> LoadSource;
     std::function<void()> OnAllDone; // called on the user-interface thread only
     TThreadPriority Priority = threadpriority::tpNormal;
-    int ThreadLimit = 8;
+    std::atomic<int> ThreadLimit{8}; // read without the lock by scan jobs deciding where a folder goes
     unsigned IdleTimeout = 60000;
     int CpuLimit = 80;
     unsigned HardTerminateTimeout = 3000;
@@ -259,8 +259,7 @@ void TWorkerThreadPool::SetThreadLimit(int limit)
 
 int TWorkerThreadPool::ThreadLimit() const
 {
-    std::lock_guard lock(F->Lock);
-    return F->ThreadLimit;
+    return F->ThreadLimit.load(std::memory_order_relaxed);
 }
 
 void TWorkerThreadPool::SetIdleTimeout(unsigned milliseconds)

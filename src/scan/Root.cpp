@@ -256,6 +256,11 @@ void TRoot::QueueJob(TFolderData* folder, bool isRescan, int compressionAction, 
     FPool->AddWorkItem(std::make_shared<TScanJob>(folder, compressionAction, isRescan, std::move(path)));
 }
 
+bool TRoot::WantsJobs() const
+{
+    return FPool->Queued() < FPool->ThreadLimit();
+}
+
 void TRoot::ClearScanningMarks(TFolderData* folder)
 {
     if (!folder)

@@ -58,6 +58,9 @@ public:
     void RefreshVolumeInfo(bool full);
     int32_t ListRootPath();
     void QueueJob(TFolderData* folder, bool isRescan = false, int compressionAction = 0, std::string path = {});
+    // True while fewer jobs wait than the pool may have threads: a new
+    // folder is then queued for a worker, else listed in place.
+    bool WantsJobs() const;
     void ClearScanningMarks(TFolderData* folder = nullptr);
 
     QString GetTitle();

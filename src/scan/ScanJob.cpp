@@ -9,7 +9,6 @@
 #include "lib/platform/FileSystem.h"
 #include "lib/platform/MountTable.h"
 #include "lib/platform/Paths.h"
-#include "lib/platform/Processor.h"
 
 #include <QDir>
 #include <sys/stat.h>
@@ -143,11 +142,14 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
                 root.Roots.AddNewNode(child, Generation);
                 if (IsCancelled())
                     continue;
-                // A saturated processor lists subfolders in place, which bounds the queue.
+                // Subfolders go to the queue while it is short, so that every
+                // worker the pool may start finds work, and are listed in
+                // place (depth first, on warm metadata, without a job) when
+                // enough wait.
                 std::string childPath;
                 childPath.reserve(path.size() + entry.Name.size() + 1);
                 childPath.append(path).append(entry.Name).append(1, '/');
-                if (!IsRescan && TCpuLoad::ProgramWide().Percent() < 100) {
+                if (!IsRescan && root.WantsJobs()) {
                     root.QueueJob(child, false, 0, std::move(childPath));
                     continue;
                 }

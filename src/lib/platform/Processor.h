@@ -16,8 +16,8 @@ int ProcessorCount();
 class TCpuLoad {
 public:
     int Percent();
-    // The one figure the whole program shares (used by the scan to decide
-    // between queuing a folder and listing it in place).
+    // The one figure the whole program shares (the thread pools start no
+    // further thread above their limit).
     static TCpuLoad& ProgramWide();
 
 private:
