@@ -56,6 +56,19 @@ for grouping in "/GroupExtensions false /GroupUsers false" "/GroupExtensions tru
     echo "memory ($grouping): peak $((PEAK)) KB, empty $BASE KB, $(( (PEAK - BASE) * 1024 / FOLDERS )) bytes per folder ($FOLDERS folders)"
 done
 rmdir "$EMPTY"
+# Scan time with each grouping, against the floor.
+hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$OUT/grouping.json" \
+    -n "grouping off" "$DROMLET /NOGUI /GroupExtensions false /GroupUsers false $TREE" \
+    -n "extensions" "$DROMLET /NOGUI /GroupExtensions true /GroupUsers false $TREE" \
+    -n "extensions and owners" "$DROMLET /NOGUI /GroupExtensions true /GroupUsers true $TREE" \
+    -n floor "$FLOOR $TREE $THREADS" >/dev/null
+python3 - "$OUT/grouping.json" <<'PY'
+import json, sys
+results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+floor = results.pop("floor")
+for name, median in results.items():
+    print(f"time ({name}): {median*1000:.1f} ms, {median/floor:.2f}x the floor")
+PY
 
 # Reports: writing adds to the scan, loading should take a fraction of it.
 REPORT="$OUT/tree-report.xml"
