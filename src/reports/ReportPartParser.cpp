@@ -60,6 +60,8 @@ bool TReportPartParser::Parse(QIODevice& input, qint64 length, std::string_view 
             Append(leftover);
             size_t cut = std::string_view::npos;
             for (qint64 want = qint64(FChunkSize); cut == std::string_view::npos; want = qint64(FSize - start)) {
+                if (FSize - start > MaximumChunkSize)
+                    return false; // no line begins with a start tag: the streaming one pass reads it
                 const qint64 n = std::min(left, want);
                 Reserve(FSize + size_t(n) + Marker.size());
                 if (n > 0 && input.read(FBuffer.get() + FSize, n) != n)

@@ -38,6 +38,8 @@ public:
                const std::function<std::optional<std::string>()>& suffix);
 
     static constexpr size_t ChunkSize = 1 << 18; // larger chunks read no faster
+    // A chunk with no place to cut grows no larger: the part gives up.
+    static constexpr size_t MaximumChunkSize = 16 << 20;
 
 private:
     // Parses the buffer (the prefix, the chunk's text from start on, the

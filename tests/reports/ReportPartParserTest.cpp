@@ -60,11 +60,19 @@ TEST_F(ReportPartParser, TextAttributesAndMarkupAsTheOnePassSeesThem)
 
 TEST_F(ReportPartParser, GivesUpOnWhatOnlyTheOnePassMayJudge)
 {
-    for (const char* document : {"<!DOCTYPE r [<!ENTITY e \"x\">]>\r\n<r>\r\n<n>&e;</n>\r\n</r>", // refused by the one pass as well
-                                 "<r>\r\n<n>a<!-- c -->b</n>\r\n</r>", "<r>\r\n<n><![CDATA[x]]></n>\r\n</r>",
-                                 "<r>\r\n</r>\r\n<r>\r\n</r>", "<r>\r\n<n>\r\n</r>", "<r>\r\n<n a=\"1\"\r\n</r>", "<r>\r\n<n>\0</n>\r\n</r>"}) {
-        const QByteArray d(document);
+    using namespace std::string_view_literals;
+    for (std::string_view document : {"<!DOCTYPE r [<!ENTITY e \"x\">]>\r\n<r>\r\n<n>&e;</n>\r\n</r>"sv, // refused by the one pass as well
+                                      "<r>\r\n<n>a<!-- c -->b</n>\r\n</r>"sv, "<r>\r\n<n><![CDATA[x]]></n>\r\n</r>"sv,
+                                      "<r>\r\n</r>\r\n<r>\r\n</r>"sv, "<r>\r\n<n>\r\n</r>"sv, "<r>\r\n<n a=\"1\"\r\n</r>"sv,
+                                      "<r>\r\n<n>a\0b</n>\r\n</r>"sv}) {
+        const QByteArray d(document.data(), qsizetype(document.size()));
         for (size_t chunk : {size_t(1), size_t(5), size_t(d.size())})
-            EXPECT_FALSE(TEventRecorder::InChunks(d, chunk)) << document << ", chunks of " << chunk;
+            EXPECT_FALSE(TEventRecorder::InChunks(d, chunk)) << d.toStdString() << ", chunks of " << chunk;
     }
+    // A long stretch with no line beginning with a start tag is left to the one pass.
+    const auto longLine = [](size_t bytes) {
+        return "<r>\r\n" + QByteArray("<n a=\"1\"/>").repeated(int(bytes / 10)) + "\r\n<n/>\r\n</r>";
+    };
+    EXPECT_FALSE(TEventRecorder::InChunks(longLine(2 * TReportPartParser::MaximumChunkSize), TReportPartParser::ChunkSize));
+    EXPECT_TRUE(TEventRecorder::InChunks(longLine(TReportPartParser::MaximumChunkSize / 2), TReportPartParser::ChunkSize));
 }
