@@ -54,26 +54,24 @@ bool TReportPartParser::Parse(QIODevice& input, qint64 length, std::string_view 
     try {
         do {
             // The chunk is read straight behind the prefix and parsed where it lies.
-            FSize = 0;
-            Append(FPrefix);
-            const size_t start = FSize;
-            Append(leftover);
+            FBuffer.assign(FPrefix);
+            const size_t start = FBuffer.size();
+            FBuffer.append(leftover);
             size_t cut = std::string_view::npos;
-            for (qint64 want = qint64(FChunkSize); cut == std::string_view::npos; want = qint64(FSize - start)) {
-                if (FSize - start > MaximumChunkSize)
+            for (qint64 want = qint64(FChunkSize); cut == std::string_view::npos; want = qint64(FBuffer.size() - start)) {
+                if (FBuffer.size() - start > MaximumChunkSize)
                     return false; // no line begins with a start tag: the streaming one pass reads it
                 const qint64 n = std::min(left, want);
-                Reserve(FSize + size_t(n) + Marker.size());
-                if (n > 0 && input.read(FBuffer.get() + FSize, n) != n)
+                const size_t old = FBuffer.size();
+                FBuffer.resize(old + size_t(n));
+                if (n > 0 && input.read(FBuffer.data() + old, n) != n)
                     return false;
-                FSize += size_t(n);
                 left -= n;
-                const std::string_view text(FBuffer.get() + start, FSize - start);
-                cut = left == 0 ? text.size() : FindCut(text);
+                cut = left == 0 ? FBuffer.size() - start : FindCut(std::string_view(FBuffer).substr(start));
             }
-            leftover.assign(FBuffer.get() + start + cut, FSize - start - cut);
-            FSize = start + cut;
-            Append(Marker);
+            leftover.assign(FBuffer, start + cut);
+            FBuffer.resize(start + cut);
+            FBuffer.append(Marker);
             if (!ParseChunk(start))
                 return false;
         } while (left > 0 || !leftover.empty());
@@ -87,30 +85,13 @@ bool TReportPartParser::Parse(QIODevice& input, qint64 length, std::string_view 
     return closing && *closing == expected;
 }
 
-void TReportPartParser::Reserve(size_t size)
-{
-    if (size <= FCapacity)
-        return;
-    FCapacity = std::max(size, 2 * FCapacity);
-    std::unique_ptr<char[]> larger(new char[FCapacity]);
-    std::copy(FBuffer.get(), FBuffer.get() + FSize, larger.get());
-    FBuffer = std::move(larger);
-}
-
-void TReportPartParser::Append(std::string_view text)
-{
-    Reserve(FSize + text.size());
-    std::copy(text.begin(), text.end(), FBuffer.get() + FSize);
-    FSize += text.size();
-}
-
 bool TReportPartParser::ParseChunk(size_t start)
 {
-    const char* const seen = FBuffer.get() + start;
-    const char* const marker = FBuffer.get() + FSize - Marker.size() + 1; // its name
-    const pugi::xml_parse_result result = FDocument->load_buffer_inplace(FBuffer.get(), FSize, ParseOptions, pugi::encoding_utf8);
+    const char* const seen = FBuffer.data() + start;
+    const char* const marker = FBuffer.data() + FBuffer.size() - Marker.size() + 1; // its name
+    const pugi::xml_parse_result result = FDocument->load_buffer_inplace(FBuffer.data(), FBuffer.size(), ParseOptions, pugi::encoding_utf8);
     // The marker's parent is left open; with nothing open all of it parses.
-    if (result.status != pugi::status_ok && (result.status != pugi::status_end_element_mismatch || size_t(result.offset) != FSize - 1))
+    if (result.status != pugi::status_ok && (result.status != pugi::status_end_element_mismatch || size_t(result.offset) != FBuffer.size() - 1))
         return false;
     const pugi::xml_node document = *FDocument;
     pugi::xml_node parent = document;

@@ -45,8 +45,6 @@ private:
     // Parses the buffer (the prefix, the chunk's text from start on, the
     // marker) and hands the events over; notes the elements still open.
     bool ParseChunk(size_t start);
-    void Reserve(size_t size);
-    void Append(std::string_view text);
     // Where text may be cut: after a line break followed by a start tag.
     static size_t FindCut(std::string_view text);
 
@@ -56,9 +54,7 @@ private:
     std::string FPrefix;             // the open elements' start tags
     std::vector<std::string> FOpen;  // their names, outermost first
     bool FDocumentStarted = false;
-    std::unique_ptr<char[]> FBuffer; // not cleared: every byte is read into
-    size_t FSize = 0;
-    size_t FCapacity = 0;
+    std::string FBuffer; // keeps its capacity from chunk to chunk
     std::vector<TReportAttributes::TPair> FAttributes;
 };
 
