@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <fcntl.h>
 
 namespace kelvane {
@@ -26,20 +27,49 @@ QString TBufferdFileStream::Open(const QString& fileName, bool append)
             return file->errorString();
         FFile = std::move(file);
     }
-    FPending.reserve(size_t(FLimit) + 4096);
+    FPending.resize(size_t(FLimit) + 4096);
     return {};
 }
 
 bool TBufferdFileStream::Flush()
 {
-    if (!FFile || FPending.empty())
+    if (!FFile || FUsed == 0)
         return !FFailed;
-    if (FFile->write(FPending.data(), qint64(FPending.size())) != qint64(FPending.size()))
+    if (FFile->write(FPending.data(), qint64(FUsed)) != qint64(FUsed))
         FFailed = true;
-    FPending.clear();
+    FUsed = 0;
     if (FNewFile && !FFailed)
         StartWriteBack();
     return !FFailed;
+}
+
+void TBufferdFileStream::Grow(size_t count)
+{
+    FPending.resize(std::max({FUsed + count, 2 * FPending.size(), size_t(4096)}));
+}
+
+std::string TBufferdFileStream::TakeWritten()
+{
+    FPending.resize(FUsed);
+    FUsed = 0;
+    return std::move(FPending);
+}
+
+void TBufferdFileStream::UseBuffer(std::string buffer)
+{
+    FPending = std::move(buffer);
+    FPending.resize(FPending.capacity());
+    FUsed = 0;
+}
+
+void TBufferdFileStream::WriteThrough(const char* bytes, qsizetype count)
+{
+    if (!Flush())
+        return;
+    if (FFile->write(bytes, count) != count)
+        FFailed = true;
+    else if (FNewFile)
+        StartWriteBack();
 }
 
 void TBufferdFileStream::StartWriteBack()
@@ -58,7 +88,7 @@ void TBufferdFileStream::StartWriteBack()
 void TBufferdFileStream::SetBufferLimit(qsizetype limit)
 {
     FLimit = qMax<qsizetype>(1, limit);
-    if (qsizetype(FPending.size()) >= FLimit)
+    if (qsizetype(FUsed) >= FLimit)
         Flush();
 }
 

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -20,26 +21,56 @@ public:
     QString Open(const QString& fileName, bool append);
     void WriteBuffered(const char* bytes, qsizetype count)
     {
-        FPending.append(bytes, size_t(count));
-        if (qsizetype(FPending.size()) >= FLimit)
+        if (count >= FLimit && FFile) {
+            WriteThrough(bytes, count);
+            return;
+        }
+        // Tags and numbers come a few bytes at a time: the common case is
+        // one inline copy.
+        if (size_t(count) > FPending.size() - FUsed)
+            Grow(size_t(count));
+        std::memcpy(FPending.data() + FUsed, bytes, size_t(count));
+        FUsed += size_t(count);
+        if (qsizetype(FUsed) >= FLimit)
             Flush();
     }
     void WriteBuffered(const QByteArray& bytes) { WriteBuffered(bytes.constData(), bytes.size()); }
+    // Room for count bytes written in place, then Advance past what was
+    // written there: numbers are formatted straight into the buffer.
+    char* Room(size_t count)
+    {
+        if (count > FPending.size() - FUsed)
+            Grow(count);
+        return FPending.data() + FUsed;
+    }
+    void Advance(const char* end)
+    {
+        FUsed = size_t(end - FPending.data());
+        if (qsizetype(FUsed) >= FLimit)
+            Flush();
+    }
     bool Flush();
     void SetBufferLimit(qsizetype limit);
     // Returns an empty text or the reason the file could not be finished.
     QString Commit();
     bool Failed() const { return FFailed; }
     // What a stream that was never opened holds: it keeps every byte.
-    std::string TakeWritten() { return std::move(FPending); }
+    std::string TakeWritten();
+    // Written bytes go into buffer from now on (its room is reused).
+    void UseBuffer(std::string buffer);
     bool IsNewFile() const { return FNewFile; }
 
 private:
+    // Large blocks go to the file without a copy into the buffer.
+    void WriteThrough(const char* bytes, qsizetype count);
     void StartWriteBack();
+    // Room for count more bytes.
+    void Grow(size_t count);
 
     std::unique_ptr<QFileDevice> FFile;
     qint64 FWrittenBack = 0;
-    std::string FPending;
+    std::string FPending; // all of it is room; the first FUsed bytes are written
+    size_t FUsed = 0;
     qsizetype FLimit = 0x100000;
     bool FFailed = false;
     bool FNewFile = true;

@@ -14,17 +14,22 @@ namespace kelvane {
 
 namespace {
 
-void WriteSizeData(TXMLFileStream& xml, const char* element, const TSizeData& d, const std::string* itemName = nullptr)
+void WriteSizeData(TXMLFileStream& xml, std::string_view element, const TSizeData& d, const std::string* itemName = nullptr)
 {
-    TXMLAttributes a;
+    xml.StartElement(element);
     if (itemName)
-        a.Add("name", std::string_view(*itemName));
-    a.Add("Size", d.Size).Add("Allocated", d.Allocated).Add("Wasted", d.Wasted).Add("CDRom", int64_t(d.CDRom) * 2048);
-    a.Add("Files", d.Files).Add("Folders", d.Folders).Add("Compression", int32_t(d.Compression));
-    xml.WriteEmptyElement(element, a);
+        xml.Attribute("name", std::string_view(*itemName));
+    xml.Attribute("Size", d.Size);
+    xml.Attribute("Allocated", d.Allocated);
+    xml.Attribute("Wasted", d.Wasted);
+    xml.Attribute("CDRom", int64_t(d.CDRom) * 2048);
+    xml.Attribute("Files", d.Files);
+    xml.Attribute("Folders", d.Folders);
+    xml.Attribute("Compression", int32_t(d.Compression));
+    xml.EndElement(element);
 }
 
-void WriteAggregate(TXMLFileStream& xml, const char* element, const TAssocSizeArray& aggregate)
+void WriteAggregate(TXMLFileStream& xml, std::string_view element, const TAssocSizeArray& aggregate)
 {
     if (aggregate.IsEmpty())
         return;
@@ -36,14 +41,14 @@ void WriteAggregate(TXMLFileStream& xml, const char* element, const TAssocSizeAr
 
 void WriteAges(TXMLFileStream& xml, const TFileAgeDistribution& ages)
 {
-    static const char* const days[] = {"Days_1", "Days_7", "Days_31", "Days_182", "Days_365", "Days_730", "Days_2147483647"};
-    static const char* const sizes[] = {"Size_1", "Size_7", "Size_31", "Size_182", "Size_365", "Size_730", "Size_2147483647"};
-    TXMLAttributes a;
+    static constexpr std::string_view days[] = {"Days_1", "Days_7", "Days_31", "Days_182", "Days_365", "Days_730", "Days_2147483647"};
+    static constexpr std::string_view sizes[] = {"Size_1", "Size_7", "Size_31", "Size_182", "Size_365", "Size_730", "Size_2147483647"};
+    xml.StartElement("FileAgeDistribution");
     for (size_t i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
-        a.Add(days[i], ages.Counts[i]);
-        a.Add(sizes[i], ages.Sizes[i]);
+        xml.Attribute(days[i], ages.Counts[i]);
+        xml.Attribute(sizes[i], ages.Sizes[i]);
     }
-    xml.WriteEmptyElement("FileAgeDistribution", a);
+    xml.EndElement("FileAgeDistribution");
 }
 
 // The walk in document order: a folder's element opens, its children follow,
@@ -170,10 +175,9 @@ private:
     void Open(const TFolderData& node)
     {
         EnterPath(node);
-        TXMLAttributes a;
-        a.Add("fullpath", std::string_view(FPath));
-        a.Add("IsFilesNode", node.IsFilesItem() ? -1LL : 0LL);
-        FXml.StartElement("Folder", &a);
+        FXml.StartElement("Folder");
+        FXml.Attribute("fullpath", std::string_view(FPath));
+        FXml.Attribute("IsFilesNode", node.IsFilesItem() ? -1LL : 0LL);
         if (node.IsFilesItem()) {
             FXml.WriteTextElement("Name", std::string_view("[Files]"));
         } else {
@@ -217,8 +221,8 @@ bool WriteReportFolders(TXMLFileStream& xml, const TRoot& root, const TReportPro
         folders += stretch.Count;
     const int total = std::max(10, folders);
     std::atomic<bool> stop = false;
-    auto render = [&root, &stop, &xml](const TStretch& stretch) {
-        TXMLFileStream memory;
+    auto render = [&root, &stop, &xml](const TStretch& stretch, std::string buffer) {
+        TXMLFileStream memory(std::move(buffer));
         memory.LineBreak = xml.LineBreak;
         memory.ShortEmptyTags = xml.ShortEmptyTags;
         TStretchWriter(memory, root).Write(stretch, stop);
@@ -231,13 +235,23 @@ bool WriteReportFolders(TXMLFileStream& xml, const TRoot& root, const TReportPro
     // Each stretch on a thread of its own, a few ahead of the one written.
     const size_t ahead = size_t(ProcessorCount() + 1);
     std::deque<std::future<std::string>> rendering;
+    // Buffers already written out: their memory serves the next stretches.
+    std::vector<std::string> spare;
     size_t started = 0;
     int done = 0;
     for (const TStretch& stretch : stretches) {
-        while (started < stretches.size() && rendering.size() < ahead)
-            rendering.push_back(std::async(std::launch::async, render, stretches[started++]));
-        xml.WriteWritten(rendering.front().get());
+        while (started < stretches.size() && rendering.size() < ahead) {
+            std::string buffer;
+            if (!spare.empty()) {
+                buffer = std::move(spare.back());
+                spare.pop_back();
+            }
+            rendering.push_back(std::async(std::launch::async, render, stretches[started++], std::move(buffer)));
+        }
+        std::string written = rendering.front().get();
         rendering.pop_front();
+        xml.WriteWritten(written);
+        spare.push_back(std::move(written));
         done += stretch.Count;
         if (progress && !progress(done, total)) {
             stop = true; // the futures wait for their threads as they go

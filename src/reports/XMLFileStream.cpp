@@ -3,6 +3,8 @@
 #include "lib/platform/Paths.h"
 
 #include <QDir>
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <vector>
@@ -67,9 +69,16 @@ QByteArray XmlEscape(std::string_view bytes)
 namespace {
 
 // Printable ASCII that XML takes as it is ("\\" only when no "x" follows).
+constexpr std::array<bool, 256> PlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c)
+        plain[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\\';
+    return plain;
+}();
+
 bool IsPlain(unsigned char c)
 {
-    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\\';
+    return PlainBytes[c];
 }
 
 } // namespace
@@ -188,43 +197,51 @@ TXMLAttributes::~TXMLAttributes()
         t_attributeTexts.push_back(std::move(FText));
 }
 
-void TXMLAttributes::Name(const char* name)
+TXMLAttributes& TXMLAttributes::Add(std::string_view name, std::string_view value)
 {
+    FText.reserve(FText.size() + name.size() + value.size() + 4);
     FText.push_back(' ');
     FText.append(name);
-    FText.append("=\"");
-}
-
-TXMLAttributes& TXMLAttributes::Add(const char* name, std::string_view value)
-{
-    Name(name);
+    FText.append("=\"", 2);
     AppendXmlEscaped(FText, value);
     FText.push_back('"');
     return *this;
 }
 
-TXMLAttributes& TXMLAttributes::Add(const char* name, const QString& value)
+TXMLAttributes& TXMLAttributes::Add(std::string_view name, const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
     return Add(name, std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
-TXMLAttributes& TXMLAttributes::Add(const char* name, long long value)
+template <typename T>
+TXMLAttributes& TXMLAttributes::AddNumber(std::string_view name, T value)
 {
-    Name(name);
-    char digits[24];
-    FText.append(Digits(digits, value));
-    FText.push_back('"');
+    // Most attributes of a report are numbers: each goes in with one append.
+    char text[64];
+    if (name.size() > sizeof text - 28) {
+        char digits[24];
+        return Add(name, Digits(digits, value));
+    }
+    char* p = text;
+    *p++ = ' ';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = '=';
+    *p++ = '"';
+    p = std::to_chars(p, text + sizeof text, value).ptr;
+    *p++ = '"';
+    FText.append(text, size_t(p - text));
     return *this;
 }
 
-TXMLAttributes& TXMLAttributes::AddUnsigned(const char* name, unsigned long long value)
+TXMLAttributes& TXMLAttributes::Add(std::string_view name, long long value)
 {
-    Name(name);
-    char digits[24];
-    FText.append(Digits(digits, value));
-    FText.push_back('"');
-    return *this;
+    return AddNumber(name, value);
+}
+
+TXMLAttributes& TXMLAttributes::AddUnsigned(std::string_view name, unsigned long long value)
+{
+    return AddNumber(name, value);
 }
 
 TXMLFileStream::TXMLFileStream(QString fileName, QString encoding, bool overwrite)
@@ -234,10 +251,11 @@ TXMLFileStream::TXMLFileStream(QString fileName, QString encoding, bool overwrit
 {
 }
 
-TXMLFileStream::TXMLFileStream()
+TXMLFileStream::TXMLFileStream(std::string buffer)
     : FOverwrite(true)
 {
     FStream.SetBufferLimit(std::numeric_limits<qsizetype>::max());
+    FStream.UseBuffer(std::move(buffer));
 }
 
 QString TXMLFileStream::Open()
@@ -262,7 +280,7 @@ QString TXMLFileStream::Close()
     return FStream.Commit();
 }
 
-void TXMLFileStream::StartElement(const char* name, const TXMLAttributes* attributes)
+void TXMLFileStream::StartElement(std::string_view name, const TXMLAttributes* attributes)
 {
     if (FTagOpen) {
         Put(">");
@@ -274,6 +292,21 @@ void TXMLFileStream::StartElement(const char* name, const TXMLAttributes* attrib
         Put(attributes->Text());
     FLastStarted = name;
     FTagOpen = true;
+}
+
+void TXMLFileStream::Attribute(std::string_view name, std::string_view value)
+{
+    Put(" ");
+    Put(name);
+    Put("=\"");
+    if (std::all_of(value.begin(), value.end(), [](char c) { return IsPlain(static_cast<unsigned char>(c)); })) {
+        Put(value);
+    } else {
+        FEscaped.clear();
+        AppendXmlEscaped(FEscaped, value);
+        Put(std::string_view(FEscaped));
+    }
+    Put("\"");
 }
 
 void TXMLFileStream::WriteText(const QByteArray& escapedText)
@@ -289,7 +322,7 @@ void TXMLFileStream::WriteText(std::string_view escapedText)
     FTagOpen = false;
 }
 
-void TXMLFileStream::EndElement(const char* name)
+void TXMLFileStream::EndElement(std::string_view name)
 {
     if (!FTagOpen) {
         Put("</");
@@ -306,25 +339,25 @@ void TXMLFileStream::EndElement(const char* name)
     FTagOpen = false;
 }
 
-void TXMLFileStream::WriteEmptyElement(const char* name, const TXMLAttributes& attributes)
+void TXMLFileStream::WriteEmptyElement(std::string_view name, const TXMLAttributes& attributes)
 {
     StartElement(name, &attributes);
     EndElement(name);
 }
 
-void TXMLFileStream::WriteTextElement(const char* name, const QByteArray& escapedText, const TXMLAttributes* attributes)
+void TXMLFileStream::WriteTextElement(std::string_view name, const QByteArray& escapedText, const TXMLAttributes* attributes)
 {
     WriteTextElement(name, std::string_view(escapedText.constData(), size_t(escapedText.size())), attributes);
 }
 
-void TXMLFileStream::WriteTextElement(const char* name, std::string_view escapedText, const TXMLAttributes* attributes)
+void TXMLFileStream::WriteTextElement(std::string_view name, std::string_view escapedText, const TXMLAttributes* attributes)
 {
     StartElement(name, attributes);
     WriteText(escapedText);
     EndElement(name);
 }
 
-void TXMLFileStream::WriteNumberElement(const char* name, long long value)
+void TXMLFileStream::WriteNumberElement(std::string_view name, long long value)
 {
     char digits[24];
     WriteTextElement(name, Digits(digits, value));
@@ -343,11 +376,12 @@ void TXMLFileStream::WriteProcessingInstruction(const char* target, const QByteA
     FTagOpen = false;
 }
 
-void TXMLFileStream::WriteFileTimeElement(const char* name, TFileTime time)
+void TXMLFileStream::WriteFileTimeElement(std::string_view name, TFileTime time)
 {
-    TXMLAttributes a;
-    a.AddUnsigned("Low", FileTimeLow(time)).AddUnsigned("High", FileTimeHigh(time));
-    WriteEmptyElement(name, a);
+    StartElement(name);
+    AttributeUnsigned("Low", FileTimeLow(time));
+    AttributeUnsigned("High", FileTimeHigh(time));
+    EndElement(name);
 }
 
 } // namespace kelvane

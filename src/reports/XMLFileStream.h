@@ -3,6 +3,8 @@
 #include "lib/platform/FileTime.h"
 
 #include <QString>
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,15 +20,17 @@ public:
     TXMLAttributes(const TXMLAttributes&) = default;
     TXMLAttributes& operator=(const TXMLAttributes&) = default;
 
-    TXMLAttributes& Add(const char* name, std::string_view value);
-    TXMLAttributes& Add(const char* name, const QString& value);
-    TXMLAttributes& Add(const char* name, long long value);
-    TXMLAttributes& AddUnsigned(const char* name, unsigned long long value);
+    // Names are plain ASCII, as the writer's literals are.
+    TXMLAttributes& Add(std::string_view name, std::string_view value);
+    TXMLAttributes& Add(std::string_view name, const QString& value);
+    TXMLAttributes& Add(std::string_view name, long long value);
+    TXMLAttributes& AddUnsigned(std::string_view name, unsigned long long value);
     void Clear() { FText.clear(); }
     const std::string& Text() const { return FText; }
 
 private:
-    void Name(const char* name);
+    template <typename T>
+    TXMLAttributes& AddNumber(std::string_view name, T value);
     std::string FText;
 };
 
@@ -46,22 +50,27 @@ class TXMLFileStream {
 public:
     TXMLFileStream(QString fileName, QString encoding, bool overwrite);
     // A stream into memory: never opened, it keeps what is written for
-    // TakeWritten.
-    TXMLFileStream();
+    // TakeWritten, in buffer (emptied; its room is reused).
+    explicit TXMLFileStream(std::string buffer = {});
 
     // Returns an empty text or the reason the file could not be created.
     QString Open();
     QString Close(); // finishes the file; empty or the error
-    void StartElement(const char* name, const TXMLAttributes* attributes = nullptr);
-    void EndElement(const char* name);
+    void StartElement(std::string_view name, const TXMLAttributes* attributes = nullptr);
+    // Attributes of the start tag just written, added one by one: a long
+    // run of tags needs no attribute lists.
+    void Attribute(std::string_view name, std::string_view value);
+    void Attribute(std::string_view name, long long value) { NumberAttribute(name, value); }
+    void AttributeUnsigned(std::string_view name, unsigned long long value) { NumberAttribute(name, value); }
+    void EndElement(std::string_view name);
     void WriteText(const QByteArray& escapedText);
     void WriteText(std::string_view escapedText);
-    void WriteEmptyElement(const char* name, const TXMLAttributes& attributes);
-    void WriteTextElement(const char* name, const QByteArray& escapedText, const TXMLAttributes* attributes = nullptr);
-    void WriteTextElement(const char* name, std::string_view escapedText, const TXMLAttributes* attributes = nullptr);
-    void WriteNumberElement(const char* name, long long value);
+    void WriteEmptyElement(std::string_view name, const TXMLAttributes& attributes);
+    void WriteTextElement(std::string_view name, const QByteArray& escapedText, const TXMLAttributes* attributes = nullptr);
+    void WriteTextElement(std::string_view name, std::string_view escapedText, const TXMLAttributes* attributes = nullptr);
+    void WriteNumberElement(std::string_view name, long long value);
     void WriteProcessingInstruction(const char* target, const QByteArray& data);
-    void WriteFileTimeElement(const char* name, TFileTime time);
+    void WriteFileTimeElement(std::string_view name, TFileTime time);
     // Bytes another stream wrote between complete elements.
     void WriteWritten(std::string_view written) { Put(written); }
     std::string TakeWritten() { return FStream.TakeWritten(); }
@@ -83,11 +92,25 @@ private:
         if (LineBreak)
             Put("\r\n");
     }
+    template <typename T>
+    void NumberAttribute(std::string_view name, T value)
+    {
+        char* p = FStream.Room(name.size() + 26);
+        *p++ = ' ';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '=';
+        *p++ = '"';
+        p = std::to_chars(p, p + 21, value).ptr;
+        *p++ = '"';
+        FStream.Advance(p);
+    }
 
     QString FFileName;
     bool FOverwrite;
     TBufferdFileStream FStream;
     std::string FLastStarted; // keeps its buffer from tag to tag
+    std::string FEscaped; // the same
     bool FTagOpen = false;
 };
 
