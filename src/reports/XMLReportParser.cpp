@@ -201,12 +201,22 @@ void TReportParser::Doctype(void* self, TName, TName, TName)
 
 long long TReportParser::Number(const TReportAttributes& attributes, const char* name, long long minimum, long long maximum, int position)
 {
-    const std::optional<std::string_view> found = attributes.Find(name, position);
-    if (!found)
+    const int index = attributes.IndexOf(name, position);
+    if (index < 0)
         return 0;
-    const char* text = found->data();
-    const char* end = text + found->size();
-    if (found->size() - 1 < 18 && minimum <= 0) {
+    if (const char* digit = attributes.TerminatedValue(index); digit && minimum <= 0) {
+        // Plain digits, as the writer writes them, cannot overflow below 19.
+        long long value = 0;
+        int count = 0;
+        for (; unsigned(*digit - '0') < 10 && count < 18; ++digit, ++count)
+            value = value * 10 + (*digit - '0');
+        if (*digit == 0 && count > 0 && value <= maximum)
+            return value;
+    }
+    const std::string_view found = attributes.Value(index);
+    const char* text = found.data();
+    const char* end = text + found.size();
+    if (found.size() - 1 < 18 && minimum <= 0) {
         // Plain digits, as the writer writes them, cannot overflow below 19.
         long long value = 0;
         const char* p = text;
