@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
-#include <fcntl.h>
+#include <chrono>
+#include <unistd.h>
 
 namespace kelvane {
 
@@ -15,6 +16,9 @@ TBufferdFileStream::~TBufferdFileStream()
 
 QString TBufferdFileStream::Open(const QString& fileName, bool append)
 {
+    if (FSyncing.valid())
+        FSyncing.wait(); // on the file opened before, if any
+    FSyncedUpTo = 0;
     FNewFile = !append || !QFile::exists(fileName);
     if (FNewFile) {
         auto file = std::make_unique<QSaveFile>(fileName);
@@ -33,13 +37,19 @@ QString TBufferdFileStream::Open(const QString& fileName, bool append)
 
 bool TBufferdFileStream::Flush()
 {
+    const bool wrote = FFile && FUsed > 0;
+    if (WritePending() && wrote && FNewFile)
+        StartWriteBack();
+    return !FFailed;
+}
+
+bool TBufferdFileStream::WritePending()
+{
     if (!FFile || FUsed == 0)
         return !FFailed;
     if (FFile->write(FPending.data(), qint64(FUsed)) != qint64(FUsed))
         FFailed = true;
     FUsed = 0;
-    if (FNewFile && !FFailed)
-        StartWriteBack();
     return !FFailed;
 }
 
@@ -64,7 +74,7 @@ void TBufferdFileStream::UseBuffer(std::string buffer)
 
 void TBufferdFileStream::WriteThrough(const char* bytes, qsizetype count)
 {
-    if (!Flush())
+    if (!WritePending())
         return;
     if (FFile->write(bytes, count) != count)
         FFailed = true;
@@ -74,15 +84,18 @@ void TBufferdFileStream::WriteThrough(const char* bytes, qsizetype count)
 
 void TBufferdFileStream::StartWriteBack()
 {
-    // The disk starts on what is written while the rest is still being
-    // made, so the sync before the new file replaces the old one has little
-    // left to wait for.
-    constexpr qint64 Step = 8 * 1024 * 1024;
+    // The file is synced a few megabytes at a time on another thread while
+    // the rest is still being made, so the sync before the new file replaces
+    // the old one has little left to wait for. One sync at a time: a slow
+    // disk gets fewer of them.
+    constexpr qint64 Step = 4 * 1024 * 1024;
     const qint64 end = FFile->pos();
-    if (end - FWrittenBack < Step || !FFile->flush())
+    if (end - FSyncedUpTo < Step || (FSyncing.valid() && FSyncing.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
         return;
-    (void)sync_file_range(FFile->handle(), FWrittenBack, end - FWrittenBack, SYNC_FILE_RANGE_WRITE);
-    FWrittenBack = end;
+    if (!FFile->flush())
+        return;
+    FSyncing = std::async(std::launch::async, [handle = FFile->handle()] { (void)fdatasync(handle); });
+    FSyncedUpTo = end;
 }
 
 void TBufferdFileStream::SetBufferLimit(qsizetype limit)
@@ -96,7 +109,9 @@ QString TBufferdFileStream::Commit()
 {
     if (!FFile)
         return QStringLiteral("The file is not open");
-    Flush();
+    WritePending(); // the last bytes are the final sync's
+    if (FSyncing.valid())
+        FSyncing.wait(); // before the file is closed
     QString error = FFailed ? FFile->errorString() : QString();
     if (auto* save = dynamic_cast<QSaveFile*>(FFile.get())) {
         if (FFailed)

@@ -3,6 +3,7 @@
 #include <QFileDevice>
 #include <QString>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -63,17 +64,21 @@ public:
 private:
     // Large blocks go to the file without a copy into the buffer.
     void WriteThrough(const char* bytes, qsizetype count);
+    bool WritePending();
     void StartWriteBack();
     // Room for count more bytes.
     void Grow(size_t count);
 
     std::unique_ptr<QFileDevice> FFile;
-    qint64 FWrittenBack = 0;
+    qint64 FSyncedUpTo = 0;
     std::string FPending; // all of it is room; the first FUsed bytes are written
     size_t FUsed = 0;
     qsizetype FLimit = 0x100000;
     bool FFailed = false;
     bool FNewFile = true;
+    // The sync in flight, if any; destroyed first, it waits before the file
+    // is closed.
+    std::future<void> FSyncing;
 };
 
 } // namespace kelvane
