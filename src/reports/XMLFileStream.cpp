@@ -3,7 +3,6 @@
 #include "lib/platform/Paths.h"
 
 #include <QDir>
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -199,13 +198,17 @@ TXMLAttributes::~TXMLAttributes()
 
 TXMLAttributes& TXMLAttributes::Add(std::string_view name, std::string_view value)
 {
-    FText.reserve(FText.size() + name.size() + value.size() + 4);
-    FText.push_back(' ');
-    FText.append(name);
-    FText.append("=\"", 2);
+    Name(name);
     AppendXmlEscaped(FText, value);
     FText.push_back('"');
     return *this;
+}
+
+void TXMLAttributes::Name(std::string_view name)
+{
+    FText.push_back(' ');
+    FText.append(name);
+    FText.append("=\"");
 }
 
 TXMLAttributes& TXMLAttributes::Add(std::string_view name, const QString& value)
@@ -217,20 +220,10 @@ TXMLAttributes& TXMLAttributes::Add(std::string_view name, const QString& value)
 template <typename T>
 TXMLAttributes& TXMLAttributes::AddNumber(std::string_view name, T value)
 {
-    // Most attributes of a report are numbers: each goes in with one append.
-    char text[64];
-    if (name.size() > sizeof text - 28) {
-        char digits[24];
-        return Add(name, Digits(digits, value));
-    }
-    char* p = text;
-    *p++ = ' ';
-    p = std::copy(name.begin(), name.end(), p);
-    *p++ = '=';
-    *p++ = '"';
-    p = std::to_chars(p, text + sizeof text, value).ptr;
-    *p++ = '"';
-    FText.append(text, size_t(p - text));
+    Name(name);
+    char digits[24];
+    FText.append(Digits(digits, value));
+    FText.push_back('"');
     return *this;
 }
 
@@ -296,16 +289,12 @@ void TXMLFileStream::StartElement(std::string_view name, const TXMLAttributes* a
 
 void TXMLFileStream::Attribute(std::string_view name, std::string_view value)
 {
+    FEscaped.clear();
+    AppendXmlEscaped(FEscaped, value);
     Put(" ");
     Put(name);
     Put("=\"");
-    if (std::all_of(value.begin(), value.end(), [](char c) { return IsPlain(static_cast<unsigned char>(c)); })) {
-        Put(value);
-    } else {
-        FEscaped.clear();
-        AppendXmlEscaped(FEscaped, value);
-        Put(std::string_view(FEscaped));
-    }
+    Put(std::string_view(FEscaped));
     Put("\"");
 }
 

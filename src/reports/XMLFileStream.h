@@ -29,6 +29,7 @@ public:
     const std::string& Text() const { return FText; }
 
 private:
+    void Name(std::string_view name);
     template <typename T>
     TXMLAttributes& AddNumber(std::string_view name, T value);
     std::string FText;

@@ -199,32 +199,42 @@ void TReportParser::Doctype(void* self, TName, TName, TName)
         [] { throw TReportStop{QStringLiteral("Document type declarations are not allowed in reports")}; });
 }
 
+namespace {
+
+// Plain digits, as the writer writes them (fewer than 19 cannot overflow),
+// from p to end, or to the NUL when end is null.
+bool ReadPlainDigits(const char* p, const char* end, long long& value)
+{
+    value = 0;
+    int count = 0;
+    for (; p != end && unsigned(*p - '0') < 10 && count < 18; ++p, ++count)
+        value = value * 10 + (*p - '0');
+    return count > 0 && (end ? p == end : *p == 0);
+}
+
+} // namespace
+
 long long TReportParser::Number(const TReportAttributes& attributes, const char* name, long long minimum, long long maximum, int position)
 {
     const int index = attributes.IndexOf(name, position);
     if (index < 0)
         return 0;
-    if (const char* digit = attributes.TerminatedValue(index); digit && minimum <= 0) {
-        // Plain digits, as the writer writes them, cannot overflow below 19.
+    if (minimum <= 0) {
+        // A terminated value is read without measuring it first.
+        const char* digits = attributes.TerminatedValue(index);
+        const char* digitsEnd = nullptr;
+        if (!digits) {
+            const std::string_view value = attributes.Value(index);
+            digits = value.data();
+            digitsEnd = digits + value.size();
+        }
         long long value = 0;
-        int count = 0;
-        for (; unsigned(*digit - '0') < 10 && count < 18; ++digit, ++count)
-            value = value * 10 + (*digit - '0');
-        if (*digit == 0 && count > 0 && value <= maximum)
+        if (ReadPlainDigits(digits, digitsEnd, value) && value <= maximum)
             return value;
     }
     const std::string_view found = attributes.Value(index);
     const char* text = found.data();
     const char* end = text + found.size();
-    if (found.size() - 1 < 18 && minimum <= 0) {
-        // Plain digits, as the writer writes them, cannot overflow below 19.
-        long long value = 0;
-        const char* p = text;
-        while (p < end && unsigned(*p - '0') < 10)
-            value = value * 10 + (*p++ - '0');
-        if (p == end && value <= maximum)
-            return value;
-    }
     while (text < end && (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n'))
         ++text;
     while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
