@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kelvane {
@@ -22,23 +23,25 @@ public:
     // The value of the unprefixed attribute name. Attributes come in the
     // writer's order: position (counted from 0) is where the writer puts it,
     // looked at before the others.
-    std::optional<std::string_view> Find(const char* name, int position = -1) const
+    template <typename TName>
+    std::optional<std::string_view> Find(const TName& name, int position = -1) const
     {
         const int index = IndexOf(name, position);
         if (index < 0)
             return std::nullopt;
         return Value(index);
     }
-    // Where Find finds the attribute, or -1.
-    int IndexOf(const char* name, int position = -1) const
+    // Where Find finds the attribute, or -1. Inline, and with the length of
+    // a literal name known: a report holds millions of attributes, each
+    // looked up once.
+    template <size_t N>
+    int IndexOf(const char (&name)[N], int position = -1) const
     {
-        // Inline: a report holds millions of attributes, each looked up once.
-        if (position >= 0 && position < FCount && Is(position, name))
-            return position;
-        for (int i = 0; i < FCount; ++i)
-            if (Is(i, name))
-                return i;
-        return -1;
+        return IndexWhere([&name](const char* candidate) { return EqualLiteral(candidate, name); }, position);
+    }
+    int IndexOf(const std::string& name, int position = -1) const
+    {
+        return IndexWhere([&name](const char* candidate) { return Equal(candidate, name.c_str()); }, position);
     }
     std::string_view Value(int index) const
     {
@@ -59,6 +62,16 @@ private:
             ++a, ++b;
         return *a == *b;
     }
+    // Unrolled for the literal's length, its NUL included; it stops at the
+    // first difference, so never reads past a shorter candidate's end.
+    template <size_t N>
+    static bool EqualLiteral(const char* candidate, const char (&name)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            if (candidate[i] != name[i])
+                return false;
+        return true;
+    }
     static size_t Length(const char* text)
     {
         const char* end = text;
@@ -66,12 +79,23 @@ private:
             ++end;
         return size_t(end - text);
     }
-    bool Is(int index, const char* name) const
+    template <typename TEqual>
+    int IndexWhere(TEqual equal, int position) const
+    {
+        if (position >= 0 && position < FCount && Is(position, equal))
+            return position;
+        for (int i = 0; i < FCount; ++i)
+            if (Is(i, equal))
+                return i;
+        return -1;
+    }
+    template <typename TEqual>
+    bool Is(int index, TEqual equal) const
     {
         if (FPairs)
-            return Equal(FPairs[index].Name, name); // a prefix is part of the name here
+            return equal(FPairs[index].Name); // a prefix is part of the name here
         const unsigned char* const* attribute = FRaw + 5 * index;
-        return attribute[1] == nullptr && Equal(reinterpret_cast<const char*>(attribute[0]), name);
+        return attribute[1] == nullptr && equal(reinterpret_cast<const char*>(attribute[0]));
     }
 
     const unsigned char* const* FRaw = nullptr;

@@ -93,23 +93,28 @@ bool TReportPartParser::ParseChunk(size_t start)
     // The marker's parent is left open; with nothing open all of it parses.
     if (result.status != pugi::status_ok && (result.status != pugi::status_end_element_mismatch || size_t(result.offset) != FBuffer.size() - 1))
         return false;
+    // pugixml's accessors are calls: each is asked once per node, and the
+    // depth says whether a node is at the top.
     const pugi::xml_node document = *FDocument;
     pugi::xml_node parent = document;
     pugi::xml_node node = document.first_child();
+    int depth = 0; // of parent, below the document
     for (;;) {
         if (!node) {
             // The parent's end tag was in this chunk's text.
-            if (parent == document || parent.parent() == document)
+            if (depth <= 1)
                 return false; // the document element may not end inside a part
             FEvents.EndElement(parent.name());
             node = parent.next_sibling();
             parent = parent.parent();
+            --depth;
             continue;
         }
-        const bool top = parent == document;
+        const bool top = depth == 0;
         switch (node.type()) {
-        case pugi::node_element:
-            if (node.name() == marker) {
+        case pugi::node_element: {
+            const char* const name = node.name();
+            if (name == marker) {
                 if (top)
                     return FOpen.empty() && FPrefix.empty() && !FDocumentStarted; // only the prolog so far
                 FOpen.clear();
@@ -117,26 +122,29 @@ bool TReportPartParser::ParseChunk(size_t start)
                     FOpen.emplace_back(open.name());
                 std::reverse(FOpen.begin(), FOpen.end());
                 FPrefix.clear();
-                for (const std::string& name : FOpen)
-                    FPrefix.append("<").append(name).append(">");
+                for (const std::string& open : FOpen)
+                    FPrefix.append("<").append(open).append(">");
                 return true;
             }
             FDocumentStarted = FDocumentStarted || top;
-            if (node.name() >= seen) {
+            const std::string_view nameText(name);
+            if (name >= seen) {
                 FAttributes.clear();
                 for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
                     FAttributes.push_back({a.name(), a.value()});
-                FEvents.StartElement(node.name(), TReportAttributes(FAttributes.data(), int(FAttributes.size())));
+                FEvents.StartElement(nameText, TReportAttributes(FAttributes.data(), int(FAttributes.size())));
             }
-            if (node.first_child()) {
+            if (const pugi::xml_node child = node.first_child()) {
                 parent = node;
-                node = node.first_child();
+                node = child;
+                ++depth;
                 continue;
             }
             if (top)
                 return false;
-            FEvents.EndElement(node.name());
+            FEvents.EndElement(nameText);
             break;
+        }
         case pugi::node_pcdata:
             if (top)
                 return false;

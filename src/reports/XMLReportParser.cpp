@@ -199,40 +199,8 @@ void TReportParser::Doctype(void* self, TName, TName, TName)
         [] { throw TReportStop{QStringLiteral("Document type declarations are not allowed in reports")}; });
 }
 
-namespace {
-
-// Plain digits, as the writer writes them (fewer than 19 cannot overflow),
-// from p to end, or to the NUL when end is null.
-bool ReadPlainDigits(const char* p, const char* end, long long& value)
+long long TReportParser::CheckedNumber(std::string_view found, const char* name, long long minimum, long long maximum)
 {
-    value = 0;
-    int count = 0;
-    for (; p != end && unsigned(*p - '0') < 10 && count < 18; ++p, ++count)
-        value = value * 10 + (*p - '0');
-    return count > 0 && (end ? p == end : *p == 0);
-}
-
-} // namespace
-
-long long TReportParser::Number(const TReportAttributes& attributes, const char* name, long long minimum, long long maximum, int position)
-{
-    const int index = attributes.IndexOf(name, position);
-    if (index < 0)
-        return 0;
-    if (minimum <= 0) {
-        // A terminated value is read without measuring it first.
-        const char* digits = attributes.TerminatedValue(index);
-        const char* digitsEnd = nullptr;
-        if (!digits) {
-            const std::string_view value = attributes.Value(index);
-            digits = value.data();
-            digitsEnd = digits + value.size();
-        }
-        long long value = 0;
-        if (ReadPlainDigits(digits, digitsEnd, value) && value <= maximum)
-            return value;
-    }
-    const std::string_view found = attributes.Value(index);
     const char* text = found.data();
     const char* end = text + found.size();
     while (text < end && (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n'))
@@ -276,8 +244,8 @@ TFileAgeDistribution TReportParser::Ages(const TReportAttributes& a)
     static const TNames names;
     TFileAgeDistribution ages;
     for (size_t i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
-        ages.Counts[i] = int32_t(Number(a, names.Days[i].c_str(), INT32_MIN, INT32_MAX, int(2 * i)));
-        ages.Sizes[i] = Number(a, names.Sizes[i].c_str(), LLONG_MIN, LLONG_MAX, int(2 * i + 1));
+        ages.Counts[i] = int32_t(Number(a, names.Days[i], INT32_MIN, INT32_MAX, int(2 * i)));
+        ages.Sizes[i] = Number(a, names.Sizes[i], LLONG_MIN, LLONG_MAX, int(2 * i + 1));
     }
     return ages;
 }
@@ -285,11 +253,6 @@ TFileAgeDistribution TReportParser::Ages(const TReportAttributes& a)
 void TReportParser::AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& a)
 {
     aggregates.Item(extensions, std::string_view(XmlUnescapeBytes(a.Find("name", 0).value_or("")))).Add(Counters(a, 1));
-}
-
-TFileTime TReportParser::Time(const TReportAttributes& a, const char* low, const char* high, int position)
-{
-    return (uint64_t(Number(a, high, 0, UINT32_MAX, position + 1)) << 32) | uint64_t(Number(a, low, 0, UINT32_MAX, position));
 }
 
 std::string TReportParser::Trimmed(const std::string& text)

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,19 +65,58 @@ protected:
 
     // Position: where the writer puts the attribute (see Find); a missing
     // number reads as 0.
-    static long long Number(const TReportAttributes& attributes, const char* name, long long minimum, long long maximum, int position = -1);
+    // Inline: counters are most of a report, and each call site's names and
+    // digits then follow their own pattern.
+    template <typename TName>
+    static long long Number(const TReportAttributes& attributes, const TName& name, long long minimum, long long maximum, int position = -1)
+    {
+        const int index = attributes.IndexOf(name, position);
+        if (index < 0)
+            return 0;
+        long long value = 0;
+        if (minimum <= 0 && PlainDigits(attributes, index, value) && value <= maximum)
+            return value;
+        return CheckedNumber(attributes.Value(index), NameText(name), minimum, maximum);
+    }
     // Counters from position on.
     static TSizeData Counters(const TReportAttributes& attributes, int position = 0);
     static TFileAgeDistribution Ages(const TReportAttributes& attributes);
     // Adds an "Item" of an extension or owner list to its entry.
     static void AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& attributes);
-    static TFileTime Time(const TReportAttributes& attributes, const char* low = "Low", const char* high = "High", int position = 0);
+    // A time in two 32-bit halves.
+    template <size_t LowLength, size_t HighLength>
+    static TFileTime Time(const TReportAttributes& attributes, const char (&low)[LowLength], const char (&high)[HighLength], int position)
+    {
+        return (uint64_t(Number(attributes, high, 0, UINT32_MAX, position + 1)) << 32) | uint64_t(Number(attributes, low, 0, UINT32_MAX, position));
+    }
+    static TFileTime Time(const TReportAttributes& attributes) { return Time(attributes, "Low", "High", 0); }
     static std::string Trimmed(const std::string& text);
     static long long ToNumber(const std::string& text, const char* what);
     static bool ToBool(const std::string& text);
 
 private:
     friend class TReportPartParser;
+    // Plain digits as the writer writes them (fewer than 19 cannot
+    // overflow); a value that ends with a NUL is read without measuring it.
+    static bool PlainDigits(const TReportAttributes& attributes, int index, long long& value)
+    {
+        const char* p = attributes.TerminatedValue(index);
+        const char* end = nullptr;
+        if (!p) {
+            const std::string_view text = attributes.Value(index);
+            p = text.data();
+            end = p + text.size();
+        }
+        int count = 0;
+        for (; p != end && unsigned(*p - '0') < 10 && count < 18; ++p, ++count)
+            value = value * 10 + (*p - '0');
+        return count > 0 && (end ? p == end : *p == 0);
+    }
+    // Any other number: blanks around it and a plus sign are allowed, the
+    // range is checked.
+    static long long CheckedNumber(std::string_view text, const char* name, long long minimum, long long maximum);
+    static const char* NameText(const char* name) { return name; }
+    static const char* NameText(const std::string& name) { return name.c_str(); }
     // What both parsers hand over; a handler's TReportStop is thrown on.
     void StartElement(std::string_view name, const TReportAttributes& attributes);
     void EndElement(std::string_view name);
