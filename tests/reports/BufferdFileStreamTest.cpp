@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "reports/BufferdFileStream.h"
 
 #include <QDir>
@@ -11,12 +12,6 @@
 using namespace kelvane;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Writes about 14 MB in the pieces a report writer uses: tags of a few
 // bytes, numbers formatted in place and blocks larger than the buffer. The
@@ -49,7 +44,7 @@ TEST(BufferdFileStream, LargeWritesArriveWholeAndInOrder)
     ASSERT_EQ(stream.Open(file, false), QString());
     const std::string expected = WriteMixed(stream);
     ASSERT_EQ(stream.Commit(), QString());
-    EXPECT_EQ(ReadAll(file), QByteArray::fromStdString(expected));
+    EXPECT_EQ(FileBytes(file), QByteArray::fromStdString(expected));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.xml"}) << "no temporary file is left";
 }
 
@@ -70,7 +65,7 @@ TEST(BufferdFileStream, AnUnfinishedFileLeavesTheEarlierOneAsItWas)
         ASSERT_EQ(stream.Open(dir.filePath("second.xml"), false), QString());
         WriteMixed(stream);
     } // never committed
-    EXPECT_EQ(ReadAll(file), QByteArray("earlier"));
+    EXPECT_EQ(FileBytes(file), QByteArray("earlier"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.xml"});
 }
 

@@ -1,7 +1,7 @@
 #pragma once
+#include "FileBytes.h"
 #include "reports/XMLReportWriter.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +12,5 @@ inline QByteArray WrittenReport(kelvane::TRoot& root)
     QTemporaryDir dir;
     const QString file = dir.filePath("report.xml");
     EXPECT_EQ(kelvane::SaveXMLReport(root, file), QString());
-    QFile written(file);
-    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    return FileBytes(file);
 }

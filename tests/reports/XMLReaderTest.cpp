@@ -1,4 +1,5 @@
 #include "../scan/ScanFixture.h"
+#include "FileBytes.h"
 #include "StableReport.h"
 #include "reports/XMLReportReader.h"
 #include "reports/XMLReportWriter.h"
@@ -9,12 +10,6 @@
 using namespace kelvane;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class XMLReader : public ScanFixture {};
 
@@ -45,7 +40,7 @@ TEST_F(XMLReader, AReportReadsBackToTheSameReport)
         << "inner statistics are rebuilt from the leaves";
     EXPECT_EQ(loaded->GetTopFiles().Count(), scanned->GetTopFiles().Count());
     ASSERT_EQ(SaveXMLReport(*loaded, second), QString());
-    EXPECT_EQ(StableReportText(ReadAll(second)), StableReportText(ReadAll(first)));
+    EXPECT_EQ(StableReportText(FileBytes(second)), StableReportText(FileBytes(first)));
     QFile::remove(first);
     QFile::remove(second);
 }

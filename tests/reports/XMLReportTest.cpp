@@ -1,4 +1,5 @@
 #include "../scan/ScanFixture.h"
+#include "FileBytes.h"
 #include "WrittenReport.h"
 #include "reports/XMLFileStream.h"
 #include "reports/XMLReportWriter.h"
@@ -14,12 +15,6 @@
 using namespace kelvane;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TEST(XMLWriter, PrimitivesWriteExactBytes)
 {
@@ -44,7 +39,7 @@ TEST(XMLWriter, PrimitivesWriteExactBytes)
     xml.WriteFileTimeElement("T", (uint64_t(7) << 32) | 9);
     xml.EndElement("Root");
     ASSERT_EQ(xml.Close(), QString());
-    EXPECT_EQ(ReadAll(file), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
+    EXPECT_EQ(FileBytes(file), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
                                         "<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?>\r\n"
                                         "<Root>\r\n"
                                         "<Name>a&amp;b&lt;c&gt;&quot;d&quot;</Name>\r\n"
@@ -138,7 +133,7 @@ TEST_F(XMLReport, CancelledOrFailedWritesKeepTheEarlierFile)
         earlier.write("earlier");
     }
     EXPECT_FALSE(SaveXMLReport(*root, file, [](int, int) { return false; }).isEmpty());
-    EXPECT_EQ(ReadAll(file), QByteArray("earlier"));
+    EXPECT_EQ(FileBytes(file), QByteArray("earlier"));
     EXPECT_FALSE(SaveXMLReport(*root, "/proc/no/such/dir/r.xml").isEmpty());
 }
 
