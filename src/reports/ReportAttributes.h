@@ -1,4 +1,8 @@
 #pragma once
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +22,16 @@ public:
         const char* Name;
         const char* Value;
     };
-    TReportAttributes(const TPair* pairs, int count) : FPairs(pairs), FCount(count) {}
+    // With readAhead, at least ReadAhead bytes of the same buffer follow the
+    // NUL of every name and value: short names and numbers are then read
+    // eight bytes at a time.
+    static constexpr size_t ReadAhead = 16;
+    TReportAttributes(const TPair* pairs, int count, bool readAhead = false)
+        : FPairs(pairs)
+        , FCount(count)
+        , FWords(readAhead && std::endian::native == std::endian::little)
+    {
+    }
 
     // The value of the unprefixed attribute name. Attributes come in the
     // writer's order: position (counted from 0) is where the writer puts it,
@@ -31,18 +44,16 @@ public:
             return std::nullopt;
         return Value(index);
     }
-    // Where Find finds the attribute, or -1. Inline, and with the length of
-    // a literal name known: a report holds millions of attributes, each
-    // looked up once.
+    // Where Find finds the attribute, or -1. All of it is inline: a report
+    // holds millions of attributes, each looked up once, and a literal's
+    // length is then known.
     template <size_t N>
     int IndexOf(const char (&name)[N], int position = -1) const
     {
-        return IndexWhere([&name](const char* candidate) { return EqualLiteral(candidate, name); }, position);
+        return IndexOf(name, N - 1, position);
     }
-    int IndexOf(const std::string& name, int position = -1) const
-    {
-        return IndexWhere([&name](const char* candidate) { return Equal(candidate, name.c_str()); }, position);
-    }
+    int IndexOf(const std::string& name, int position = -1) const { return IndexOf(name.c_str(), name.size(), position); }
+
     std::string_view Value(int index) const
     {
         if (FPairs)
@@ -50,11 +61,57 @@ public:
         const unsigned char* const* attribute = FRaw + 5 * index;
         return std::string_view(reinterpret_cast<const char*>(attribute[3]), size_t(attribute[4] - attribute[3]));
     }
-    // The value's first byte when the value ends with a NUL (as pugixml
-    // keeps them): numbers are read without measuring them first.
-    const char* TerminatedValue(int index) const { return FPairs ? FPairs[index].Value : nullptr; }
+
+    // The value as the writer writes numbers: 1 to 18 plain digits (which
+    // cannot overflow) and nothing else.
+    bool PlainNumber(int index, long long& value) const
+    {
+        if (!FPairs) {
+            const std::string_view text = Value(index);
+            return DigitLoop(text.data(), text.data() + text.size(), value);
+        }
+        const char* digits = FPairs[index].Value;
+        if (FWords) {
+            uint64_t high = 0;
+            const unsigned count = WordDigits(Load(digits), high);
+            if (count < 8) {
+                value = static_cast<long long>(high);
+                return count > 0 && digits[count] == 0;
+            }
+            uint64_t low = 0;
+            const unsigned more = WordDigits(Load(digits + 8), low);
+            if (more < 8) {
+                value = static_cast<long long>(high * Powers[more] + low);
+                return digits[8 + more] == 0;
+            }
+            // Sixteen digits or more: rare enough for the loop.
+        }
+        return DigitLoop(digits, nullptr, value);
+    }
 
 private:
+    static constexpr uint64_t Powers[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+    int IndexOf(const char* name, size_t length, int position) const
+    {
+        if (position >= 0 && position < FCount && Is(position, name, length))
+            return position;
+        for (int i = 0; i < FCount; ++i)
+            if (Is(i, name, length))
+                return i;
+        return -1;
+    }
+    bool Is(int index, const char* name, size_t length) const
+    {
+        if (FPairs) {
+            // A prefix is part of the name here.
+            if (FWords && length < ReadAhead)
+                return WordsEqual(FPairs[index].Name, name, length + 1);
+            return Equal(FPairs[index].Name, name);
+        }
+        const unsigned char* const* attribute = FRaw + 5 * index;
+        return attribute[1] == nullptr && Equal(reinterpret_cast<const char*>(attribute[0]), name);
+    }
     // Names and values are a few bytes long: a loop beats a call.
     static bool Equal(const char* a, const char* b)
     {
@@ -62,15 +119,53 @@ private:
             ++a, ++b;
         return *a == *b;
     }
-    // Unrolled for the literal's length, its NUL included; it stops at the
-    // first difference, so never reads past a shorter candidate's end.
-    template <size_t N>
-    static bool EqualLiteral(const char* candidate, const char (&name)[N])
+    // The first size bytes of candidate and name (its NUL included), a word
+    // at a time; a shorter candidate's NUL differs from name's byte there.
+    static bool WordsEqual(const char* candidate, const char* name, size_t size)
     {
-        for (size_t i = 0; i < N; ++i)
-            if (candidate[i] != name[i])
+        for (size_t at = 0; at < size; at += 8) {
+            const size_t count = std::min<size_t>(size - at, 8);
+            uint64_t expected = 0;
+            std::memcpy(&expected, name + at, count);
+            uint64_t found = Load(candidate + at);
+            if (count < 8)
+                found &= (uint64_t(1) << (8 * count)) - 1;
+            if (found != expected)
                 return false;
+        }
         return true;
+    }
+    static uint64_t Load(const char* bytes)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+    // The digits that begin word (its first byte lowest): how many, up to
+    // eight, and their value.
+    static unsigned WordDigits(uint64_t word, uint64_t& value)
+    {
+        uint64_t x = word ^ 0x3030303030303030u; // a digit's byte becomes its value
+        // Every other byte gets its top bit set; carries only run past the
+        // first byte that is no digit.
+        const uint64_t others = ((x + 0x7676767676767676u) | x) & 0x8080808080808080u;
+        const unsigned count = others ? unsigned(std::countr_zero(others)) / 8 : 8;
+        if (count == 0)
+            return 0;
+        x <<= 8 * (8 - count); // zeros before the digits
+        x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFu; // pairs of digits
+        x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFu; // fours
+        value = (x * 10000 + (x >> 32)) & 0xFFFFFFFFu;
+        return count;
+    }
+    // From digits to end, or to the NUL when end is null.
+    static bool DigitLoop(const char* digits, const char* end, long long& value)
+    {
+        value = 0;
+        int count = 0;
+        for (; digits != end && unsigned(*digits - '0') < 10 && count < 18; ++digits, ++count)
+            value = value * 10 + (*digits - '0');
+        return count > 0 && (end ? digits == end : *digits == 0);
     }
     static size_t Length(const char* text)
     {
@@ -79,28 +174,11 @@ private:
             ++end;
         return size_t(end - text);
     }
-    template <typename TEqual>
-    int IndexWhere(TEqual equal, int position) const
-    {
-        if (position >= 0 && position < FCount && Is(position, equal))
-            return position;
-        for (int i = 0; i < FCount; ++i)
-            if (Is(i, equal))
-                return i;
-        return -1;
-    }
-    template <typename TEqual>
-    bool Is(int index, TEqual equal) const
-    {
-        if (FPairs)
-            return equal(FPairs[index].Name); // a prefix is part of the name here
-        const unsigned char* const* attribute = FRaw + 5 * index;
-        return attribute[1] == nullptr && equal(reinterpret_cast<const char*>(attribute[0]));
-    }
 
     const unsigned char* const* FRaw = nullptr;
     const TPair* FPairs = nullptr;
     int FCount;
+    bool FWords = false;
 };
 
 } // namespace kelvane

@@ -72,6 +72,7 @@ bool TReportPartParser::Parse(QIODevice& input, qint64 length, std::string_view 
             leftover.assign(FBuffer, start + cut);
             FBuffer.resize(start + cut);
             FBuffer.append(Marker);
+            FBuffer.append(TReportAttributes::ReadAhead, '\0'); // unseen by pugixml
             if (!ParseChunk(start))
                 return false;
         } while (left > 0 || !leftover.empty());
@@ -88,10 +89,11 @@ bool TReportPartParser::Parse(QIODevice& input, qint64 length, std::string_view 
 bool TReportPartParser::ParseChunk(size_t start)
 {
     const char* const seen = FBuffer.data() + start;
-    const char* const marker = FBuffer.data() + FBuffer.size() - Marker.size() + 1; // its name
-    const pugi::xml_parse_result result = FDocument->load_buffer_inplace(FBuffer.data(), FBuffer.size(), ParseOptions, pugi::encoding_utf8);
+    const size_t parsed = FBuffer.size() - TReportAttributes::ReadAhead;
+    const char* const marker = FBuffer.data() + parsed - Marker.size() + 1; // its name
+    const pugi::xml_parse_result result = FDocument->load_buffer_inplace(FBuffer.data(), parsed, ParseOptions, pugi::encoding_utf8);
     // The marker's parent is left open; with nothing open all of it parses.
-    if (result.status != pugi::status_ok && (result.status != pugi::status_end_element_mismatch || size_t(result.offset) != FBuffer.size() - 1))
+    if (result.status != pugi::status_ok && (result.status != pugi::status_end_element_mismatch || size_t(result.offset) != parsed - 1))
         return false;
     // pugixml's accessors are calls: each is asked once per node, and the
     // depth says whether a node is at the top.
@@ -132,7 +134,7 @@ bool TReportPartParser::ParseChunk(size_t start)
                 FAttributes.clear();
                 for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
                     FAttributes.push_back({a.name(), a.value()});
-                FEvents.StartElement(nameText, TReportAttributes(FAttributes.data(), int(FAttributes.size())));
+                FEvents.StartElement(nameText, TReportAttributes(FAttributes.data(), int(FAttributes.size()), true));
             }
             if (const pugi::xml_node child = node.first_child()) {
                 parent = node;

@@ -74,7 +74,7 @@ protected:
         if (index < 0)
             return 0;
         long long value = 0;
-        if (minimum <= 0 && PlainDigits(attributes, index, value) && value <= maximum)
+        if (minimum <= 0 && attributes.PlainNumber(index, value) && value <= maximum)
             return value;
         return CheckedNumber(attributes.Value(index), NameText(name), minimum, maximum);
     }
@@ -96,22 +96,6 @@ protected:
 
 private:
     friend class TReportPartParser;
-    // Plain digits as the writer writes them (fewer than 19 cannot
-    // overflow); a value that ends with a NUL is read without measuring it.
-    static bool PlainDigits(const TReportAttributes& attributes, int index, long long& value)
-    {
-        const char* p = attributes.TerminatedValue(index);
-        const char* end = nullptr;
-        if (!p) {
-            const std::string_view text = attributes.Value(index);
-            p = text.data();
-            end = p + text.size();
-        }
-        int count = 0;
-        for (; p != end && unsigned(*p - '0') < 10 && count < 18; ++p, ++count)
-            value = value * 10 + (*p - '0');
-        return count > 0 && (end ? p == end : *p == 0);
-    }
     // Any other number: blanks around it and a plus sign are allowed, the
     // range is checked.
     static long long CheckedNumber(std::string_view text, const char* name, long long minimum, long long maximum);
