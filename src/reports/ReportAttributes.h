@@ -64,7 +64,7 @@ public:
 
     // The value as the writer writes numbers: 1 to 18 plain digits (which
     // cannot overflow) and nothing else.
-    bool PlainNumber(int index, long long& value) const
+    [[gnu::always_inline]] bool PlainNumber(int index, long long& value) const
     {
         if (!FPairs) {
             const std::string_view text = Value(index);
@@ -92,16 +92,22 @@ public:
 private:
     static constexpr uint64_t Powers[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-    int IndexOf(const char* name, size_t length, int position) const
+    // The position the writer gives a name is looked at here, with the
+    // name's length known to the compiler; a search of the rest is a call.
+    [[gnu::always_inline]] int IndexOf(const char* name, size_t length, int position) const
     {
         if (position >= 0 && position < FCount && Is(position, name, length))
             return position;
+        return Search(name, length);
+    }
+    int Search(const char* name, size_t length) const
+    {
         for (int i = 0; i < FCount; ++i)
             if (Is(i, name, length))
                 return i;
         return -1;
     }
-    bool Is(int index, const char* name, size_t length) const
+    [[gnu::always_inline]] bool Is(int index, const char* name, size_t length) const
     {
         if (FPairs) {
             // A prefix is part of the name here.
@@ -121,7 +127,7 @@ private:
     }
     // The first size bytes of candidate and name (its NUL included), a word
     // at a time; a shorter candidate's NUL differs from name's byte there.
-    static bool WordsEqual(const char* candidate, const char* name, size_t size)
+    [[gnu::always_inline]] static bool WordsEqual(const char* candidate, const char* name, size_t size)
     {
         for (size_t at = 0; at < size; at += 8) {
             const size_t count = std::min<size_t>(size - at, 8);
