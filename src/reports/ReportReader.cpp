@@ -16,9 +16,10 @@ const TReportStop GiveUpPart{QStringLiteral("-")};
 
 bool IsFolderElement(std::string_view n)
 {
-    static constexpr std::string_view Names[] = {"Folder", "Name", "Attributes", "Error", "LastAccessDate",
+    // The most frequent first.
+    static constexpr std::string_view Names[] = {"Item", "Folder", "Name", "Attributes", "LastAccessDate",
                                                  "LastChangeDate", "CreationDate", "SizeData", "FilesSizeData",
-                                                 "FileAgeDistribution", "TExtensionSizeArray", "TUserSizeArray", "Item"};
+                                                 "FileAgeDistribution", "TExtensionSizeArray", "TUserSizeArray", "Error"};
     for (std::string_view name : Names)
         if (n == name)
             return true;
@@ -209,6 +210,11 @@ void TReportReader::OnStart(std::string_view n, const TReportAttributes& a)
 {
     if (FLaterPart)
         CheckLaterPartElement(n);
+    if (n == "Item") { // the most frequent element first
+        if (FAggregate)
+            AddItem(*FAggregate, FAggregateIsExtensions, a);
+        return;
+    }
     if (FRoot && n == "TTopSizeFileList") {
         FRoot->TopFiles = std::make_unique<TTopSizeFileList>(int(Number(a, "Max", 0, 1000000)));
         return;
@@ -254,11 +260,6 @@ void TReportReader::OnStart(std::string_view n, const TReportAttributes& a)
             FCollectFileAges = true;
             return;
         }
-    }
-    if (n == "Item") {
-        if (FAggregate)
-            AddItem(*FAggregate, FAggregateIsExtensions, a);
-        return;
     }
     if (n == "Folder") {
         StartFolder(a);
@@ -326,6 +327,8 @@ void TReportReader::StartFolder(const TReportAttributes& a)
 
 void TReportReader::OnEnd(std::string_view n, const std::string& text)
 {
+    if (n == "Item")
+        return; // the most frequent element: nothing to do at its end
     if (FCurrent) {
         if (n == "Name") {
             if (FCurrent->Parent && !FCurrent->IsFilesItem())

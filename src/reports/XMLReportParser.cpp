@@ -252,7 +252,11 @@ TFileAgeDistribution TReportParser::Ages(const TReportAttributes& a)
 
 void TReportParser::AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& a)
 {
-    aggregates.Item(extensions, std::string_view(XmlUnescapeBytes(a.Find("name", 0).value_or("")))).Add(Counters(a, 1));
+    const std::string_view name = a.Find("name", 0).value_or("");
+    // Names without escaped bytes (nearly all) are looked up where they lie.
+    TAssocSizeArray::TEntry& entry = name.find('\\') == std::string_view::npos ? aggregates.Item(extensions, name)
+                                                                                 : aggregates.Item(extensions, XmlUnescapeBytes(name));
+    entry.Add(Counters(a, 1));
 }
 
 std::string TReportParser::Trimmed(const std::string& text)
