@@ -36,23 +36,22 @@ public:
     // The value of the unprefixed attribute name. Attributes come in the
     // writer's order: position (counted from 0) is where the writer puts it,
     // looked at before the others.
-    template <typename TName>
-    std::optional<std::string_view> Find(const TName& name, int position = -1) const
+    std::optional<std::string_view> Find(std::string_view name, int position = -1) const
     {
         const int index = IndexOf(name, position);
         if (index < 0)
             return std::nullopt;
         return Value(index);
     }
-    // Where Find finds the attribute, or -1. All of it is inline: a report
-    // holds millions of attributes, each looked up once, and a literal's
-    // length is then known.
-    template <size_t N>
-    int IndexOf(const char (&name)[N], int position = -1) const
+    // Where Find finds the attribute, or -1. The look at the writer's
+    // position is inline, so a literal name's length is known to the
+    // compiler: a report holds millions of attributes, each looked up once.
+    [[gnu::always_inline]] int IndexOf(std::string_view name, int position = -1) const
     {
-        return IndexOf(name, N - 1, position);
+        if (position >= 0 && position < FCount && Is(position, name))
+            return position;
+        return Search(name);
     }
-    int IndexOf(const std::string& name, int position = -1) const { return IndexOf(name.c_str(), name.size(), position); }
 
     std::string_view Value(int index) const
     {
@@ -92,50 +91,43 @@ public:
 private:
     static constexpr uint64_t Powers[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-    // The position the writer gives a name is looked at here, with the
-    // name's length known to the compiler; a search of the rest is a call.
-    [[gnu::always_inline]] int IndexOf(const char* name, size_t length, int position) const
-    {
-        if (position >= 0 && position < FCount && Is(position, name, length))
-            return position;
-        return Search(name, length);
-    }
-    int Search(const char* name, size_t length) const
+    int Search(std::string_view name) const
     {
         for (int i = 0; i < FCount; ++i)
-            if (Is(i, name, length))
+            if (Is(i, name))
                 return i;
         return -1;
     }
-    [[gnu::always_inline]] bool Is(int index, const char* name, size_t length) const
+    [[gnu::always_inline]] bool Is(int index, std::string_view name) const
     {
         if (FPairs) {
             // A prefix is part of the name here.
-            if (FWords && length < ReadAhead)
-                return WordsEqual(FPairs[index].Name, name, length + 1);
+            if (FWords && name.size() < ReadAhead)
+                return WordsEqual(FPairs[index].Name, name);
             return Equal(FPairs[index].Name, name);
         }
         const unsigned char* const* attribute = FRaw + 5 * index;
         return attribute[1] == nullptr && Equal(reinterpret_cast<const char*>(attribute[0]), name);
     }
-    // Names and values are a few bytes long: a loop beats a call.
-    static bool Equal(const char* a, const char* b)
+    // A terminated candidate and a name: both a few bytes long, so a loop
+    // beats a call. A shorter candidate's NUL differs from name's byte there.
+    static bool Equal(const char* candidate, std::string_view name)
     {
-        while (*a == *b && *a)
-            ++a, ++b;
-        return *a == *b;
+        for (size_t i = 0; i < name.size(); ++i)
+            if (candidate[i] != name[i])
+                return false;
+        return candidate[name.size()] == 0;
     }
-    // The first size bytes of candidate and name (its NUL included), a word
-    // at a time; a shorter candidate's NUL differs from name's byte there.
-    [[gnu::always_inline]] static bool WordsEqual(const char* candidate, const char* name, size_t size)
+    // The same a word at a time: the name's bytes, then a NUL.
+    [[gnu::always_inline]] static bool WordsEqual(const char* candidate, std::string_view name)
     {
-        for (size_t at = 0; at < size; at += 8) {
-            const size_t count = std::min<size_t>(size - at, 8);
+        for (size_t at = 0; at <= name.size(); at += 8) {
+            const size_t compared = std::min<size_t>(name.size() + 1 - at, 8);
             uint64_t expected = 0;
-            std::memcpy(&expected, name + at, count);
+            std::memcpy(&expected, name.data() + at, std::min(compared, name.size() - at));
             uint64_t found = Load(candidate + at);
-            if (count < 8)
-                found &= (uint64_t(1) << (8 * count)) - 1;
+            if (compared < 8)
+                found &= (uint64_t(1) << (8 * compared)) - 1;
             if (found != expected)
                 return false;
         }

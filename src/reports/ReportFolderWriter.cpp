@@ -1,5 +1,6 @@
 #include "ReportFolderWriter.h"
 
+#include "ReportAgeNames.h"
 #include "XMLFileStream.h"
 #include "lib/platform/Processor.h"
 #include "scan/FileAggregates.h"
@@ -41,12 +42,10 @@ void WriteAggregate(TXMLFileStream& xml, std::string_view element, const TAssocS
 
 void WriteAges(TXMLFileStream& xml, const TFileAgeDistribution& ages)
 {
-    static constexpr std::string_view days[] = {"Days_1", "Days_7", "Days_31", "Days_182", "Days_365", "Days_730", "Days_2147483647"};
-    static constexpr std::string_view sizes[] = {"Size_1", "Size_7", "Size_31", "Size_182", "Size_365", "Size_730", "Size_2147483647"};
     xml.StartElement("FileAgeDistribution");
     for (size_t i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
-        xml.Attribute(days[i], ages.Counts[i]);
-        xml.Attribute(sizes[i], ages.Sizes[i]);
+        xml.Attribute(ReportAgeNames::Counts[i], ages.Counts[i]);
+        xml.Attribute(ReportAgeNames::Sizes[i], ages.Sizes[i]);
     }
     xml.EndElement("FileAgeDistribution");
 }

@@ -1,5 +1,6 @@
 #include "XMLReportParser.h"
 
+#include "ReportAgeNames.h"
 #include "ReportPartParser.h"
 #include "XMLFileStream.h"
 #include "scan/FileAggregates.h"
@@ -199,7 +200,7 @@ void TReportParser::Doctype(void* self, TName, TName, TName)
         [] { throw TReportStop{QStringLiteral("Document type declarations are not allowed in reports")}; });
 }
 
-long long TReportParser::CheckedNumber(std::string_view found, const char* name, long long minimum, long long maximum)
+long long TReportParser::CheckedNumber(std::string_view found, std::string_view name, long long minimum, long long maximum)
 {
     const char* text = found.data();
     const char* end = text + found.size();
@@ -231,21 +232,10 @@ TSizeData TReportParser::Counters(const TReportAttributes& a, int position)
 
 TFileAgeDistribution TReportParser::Ages(const TReportAttributes& a)
 {
-    struct TNames {
-        std::array<std::string, TFileAgeDistribution::ClassCount> Days, Sizes;
-        TNames()
-        {
-            for (size_t i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
-                Days[i] = "Days_" + std::to_string(TFileAgeDistribution::Limits[i]);
-                Sizes[i] = "Size_" + std::to_string(TFileAgeDistribution::Limits[i]);
-            }
-        }
-    };
-    static const TNames names;
     TFileAgeDistribution ages;
     for (size_t i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
-        ages.Counts[i] = int32_t(Number(a, names.Days[i], INT32_MIN, INT32_MAX, int(2 * i)));
-        ages.Sizes[i] = Number(a, names.Sizes[i], LLONG_MIN, LLONG_MAX, int(2 * i + 1));
+        ages.Counts[i] = int32_t(Number(a, ReportAgeNames::Counts[i], INT32_MIN, INT32_MAX, int(2 * i)));
+        ages.Sizes[i] = Number(a, ReportAgeNames::Sizes[i], LLONG_MIN, LLONG_MAX, int(2 * i + 1));
     }
     return ages;
 }

@@ -65,10 +65,10 @@ protected:
 
     // Position: where the writer puts the attribute (see Find); a missing
     // number reads as 0.
-    // Inline: counters are most of a report, and each call site's names and
-    // digits then follow their own pattern.
-    template <typename TName>
-    static long long Number(const TReportAttributes& attributes, const TName& name, long long minimum, long long maximum, int position = -1)
+    // Inline: counters are most of a report, and a literal name's length is
+    // then known to the compiler.
+    [[gnu::always_inline]] static long long Number(const TReportAttributes& attributes, std::string_view name, long long minimum,
+                                                   long long maximum, int position = -1)
     {
         const int index = attributes.IndexOf(name, position);
         if (index < 0)
@@ -76,7 +76,7 @@ protected:
         long long value = 0;
         if (minimum <= 0 && attributes.PlainNumber(index, value) && value <= maximum)
             return value;
-        return CheckedNumber(attributes.Value(index), NameText(name), minimum, maximum);
+        return CheckedNumber(attributes.Value(index), name, minimum, maximum);
     }
     // Counters from position on.
     static TSizeData Counters(const TReportAttributes& attributes, int position = 0);
@@ -84,12 +84,11 @@ protected:
     // Adds an "Item" of an extension or owner list to its entry.
     static void AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& attributes);
     // A time in two 32-bit halves.
-    template <size_t LowLength, size_t HighLength>
-    static TFileTime Time(const TReportAttributes& attributes, const char (&low)[LowLength], const char (&high)[HighLength], int position)
+    [[gnu::always_inline]] static TFileTime Time(const TReportAttributes& attributes, std::string_view low = "Low",
+                                                 std::string_view high = "High", int position = 0)
     {
         return (uint64_t(Number(attributes, high, 0, UINT32_MAX, position + 1)) << 32) | uint64_t(Number(attributes, low, 0, UINT32_MAX, position));
     }
-    static TFileTime Time(const TReportAttributes& attributes) { return Time(attributes, "Low", "High", 0); }
     static std::string Trimmed(const std::string& text);
     static long long ToNumber(const std::string& text, const char* what);
     static bool ToBool(const std::string& text);
@@ -98,9 +97,7 @@ private:
     friend class TReportPartParser;
     // Any other number: blanks around it and a plus sign are allowed, the
     // range is checked.
-    static long long CheckedNumber(std::string_view text, const char* name, long long minimum, long long maximum);
-    static const char* NameText(const char* name) { return name; }
-    static const char* NameText(const std::string& name) { return name.c_str(); }
+    static long long CheckedNumber(std::string_view text, std::string_view name, long long minimum, long long maximum);
     // What both parsers hand over; a handler's TReportStop is thrown on.
     void StartElement(std::string_view name, const TReportAttributes& attributes);
     void EndElement(std::string_view name);
