@@ -1,8 +1,11 @@
 #include "TreeOrder.h"
 
 #include "FolderData.h"
+#include "lib/platform/Processor.h"
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -74,13 +77,50 @@ void SortChildrenOf(TFolderData* folder, TSortType sortType, int viewType)
     }
 }
 
+namespace {
+
+void SortBranchHere(TFolderData* folder, TSortType sortType, int viewType)
+{
+    SortChildrenOf(folder, sortType, viewType);
+    for (TFolderData* child : folder->Children())
+        SortBranchHere(child, sortType, viewType);
+}
+
+} // namespace
+
 void SortBranch(TFolderData* folder, TSortType sortType, int viewType)
 {
     if (!folder || sortType == viewtypes::stNone)
         return;
-    SortChildrenOf(folder, sortType, viewType);
-    for (TFolderData* child : folder->Children())
-        SortBranch(child, sortType, viewType);
+    const int threads = std::min(ProcessorCount(), 8);
+    const int64_t folders = folder->SizeData().Folders;
+    if (threads < 2 || folders < ParallelSortFolders) {
+        SortBranchHere(folder, sortType, viewType);
+        return;
+    }
+    // The folders above the branches are sorted first, here; then the
+    // branches side by side, each reordering only its own folders' children.
+    const int64_t branchFolders = folders / (4 * threads);
+    std::vector<TFolderData*> above{folder};
+    std::vector<TFolderData*> branches;
+    while (!above.empty()) {
+        TFolderData* f = above.back();
+        above.pop_back();
+        SortChildrenOf(f, sortType, viewType);
+        for (TFolderData* child : f->Children())
+            (child->SizeData().Folders > branchFolders ? above : branches).push_back(child);
+    }
+    std::atomic<size_t> next{0};
+    const auto sortBranches = [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < branches.size();)
+            SortBranchHere(branches[i], sortType, viewType);
+    };
+    std::vector<std::future<void>> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.push_back(std::async(std::launch::async, sortBranches));
+    sortBranches();
+    for (std::future<void>& helper : helpers)
+        helper.get();
 }
 
 } // namespace kelvane
