@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <climits>
 #include <libxml/SAX2.h>
