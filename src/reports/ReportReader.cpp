@@ -305,6 +305,10 @@ void TReportReader::StartFolder(const TReportAttributes& a)
 {
     if (!FRoot && !FLaterPart)
         throw TReportStop{QStringLiteral("'Folder' before 'Path'")};
+    // The list being read belongs to the enclosing folder, whose statistics
+    // a subfolder would replace under it.
+    if (FAggregate)
+        throw TReportStop{QStringLiteral("'Folder' inside '%1'").arg(FAggregateIsExtensions ? QStringLiteral("TExtensionSizeArray") : QStringLiteral("TUserSizeArray"))};
     if (!FRootFolderSeen) {
         FRootFolderSeen = true; // the root folder exists already
         FJustEntered = false;

@@ -59,6 +59,14 @@ TEST_F(XMLReader, BadReportsGiveAClearErrorAndChangeNothing)
         {"folder before path", "<Root><Folder fullpath=\"/\" IsFilesNode=\"0\"></Folder></Root>", "'Folder' before 'Path'"},
         {"aggregate outside a folder", "<Root><TExtensionSizeArray/></Root>", "Folder not Assigned at begin of 'TExtensionSizeArray' Node"},
         {"a second path", head + "<Path>/other/</Path></Root>", "A second 'Path'"},
+        {"folder inside a list",
+         head + "<Folder fullpath=\"/srv/\" IsFilesNode=\"0\"><Folder fullpath=\"/srv/a/\" IsFilesNode=\"0\"><TExtensionSizeArray>"
+                "<Item name=\".x\" Size=\"1\"/><Folder fullpath=\"/srv/a/b/\" IsFilesNode=\"0\"></Folder><Item name=\".y\" Size=\"2\"/>"
+                "</TExtensionSizeArray></Folder></Folder></Root>",
+         "'Folder' inside 'TExtensionSizeArray'"},
+        {"folder inside an owner list",
+         head + "<Folder fullpath=\"/srv/\" IsFilesNode=\"0\"><TUserSizeArray><Folder fullpath=\"/srv/b/\" IsFilesNode=\"0\"/></TUserSizeArray></Folder></Root>",
+         "'Folder' inside 'TUserSizeArray'"},
         {"counter out of range", head + "<Folder fullpath=\"/srv/\" IsFilesNode=\"0\"><SizeData Size=\"12\" Files=\"99999999999\"/></Folder></Root>",
          "Invalid value \"99999999999\" of the attribute Files"},
         {"not a number", head + "<Folder fullpath=\"/srv/\" IsFilesNode=\"0\"><Attributes>lots</Attributes></Folder></Root>", "Invalid value"},
