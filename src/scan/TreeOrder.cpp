@@ -92,6 +92,8 @@ void SortBranch(TFolderData* folder, TSortType sortType, int viewType)
 {
     if (!folder || sortType == viewtypes::stNone)
         return;
+    // A thread costs about as much to start as sorting a few hundred folders:
+    // beyond a few, more of them only add that cost.
     const int threads = std::min(ProcessorCount(), 8);
     const int64_t folders = folder->SizeData().Folders;
     if (threads < 2 || folders < ParallelSortFolders) {
