@@ -212,7 +212,7 @@ void TReportReader::OnStart(std::string_view n, const TReportAttributes& a)
         CheckLaterPartElement(n);
     if (n == "Item") { // the most frequent element first
         if (FAggregate)
-            AddItem(*FAggregate, FAggregateIsExtensions, a);
+            AddItem(FListItems, FAggregateIsExtensions, a);
         return;
     }
     if (FRoot && n == "TTopSizeFileList") {
@@ -278,6 +278,14 @@ void TReportReader::OnStart(std::string_view n, const TReportAttributes& a)
         FPatterns = n == "ExcludePatterns" ? &FRoot->ExcludePatterns : &FRoot->IncludePatterns;
         FPatterns->Clear();
     }
+}
+
+void TReportReader::FlushListItems()
+{
+    if (!FAggregate)
+        return;
+    FAggregate->Extensions.TakeAll(FListItems.Extensions);
+    FAggregate->Users.TakeAll(FListItems.Users);
 }
 
 void TReportReader::CountFolder()
@@ -375,6 +383,7 @@ void TReportReader::OnEnd(std::string_view n, const std::string& text)
         return;
     }
     if (n == "TExtensionSizeArray" || n == "TUserSizeArray") {
+        FlushListItems();
         FAggregate = nullptr;
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "XMLReportParser.h"
 #include "XMLReportWriter.h"
+#include "scan/FileAggregates.h"
 
 #include <QString>
 #include <atomic>
@@ -13,7 +14,6 @@ class TFolderData;
 class TPatterns;
 class TRoot;
 class TRoots;
-struct TFileAggregates;
 
 // Builds a root from the elements of a report. It reads a whole report in
 // one pass, or one part of a report that is read in parts side by side: the
@@ -66,6 +66,8 @@ private:
     void CountFolder();
     void CheckLaterPartElement(std::string_view name) const;
     void MarkStandIn(bool TStandIn::*mark);
+    // Moves the items read so far into the list's folder.
+    void FlushListItems();
     TFolderData* StandInTop() const;
     bool Merge(TStandIn& standIn, TFolderData& folder);
 
@@ -79,6 +81,9 @@ private:
     TFolderData* FCurrent = nullptr;
     TFileAggregates* FAggregate = nullptr; // the one being read: its extensions or its owners
     bool FAggregateIsExtensions = false;
+    // The items of the list being read, moved into FAggregate at its end:
+    // a folder's list then takes one allocation of its exact size.
+    TFileAggregates FListItems;
     TPatterns* FPatterns = nullptr;
     bool FRootFolderSeen = true;
     bool FJustEntered = false;

@@ -80,6 +80,15 @@ void TAssocSizeArray::AddAll(const TAssocSizeArray& other)
         GetSizeData(e.Key).Add(e.Data());
 }
 
+void TAssocSizeArray::TakeAll(TAssocSizeArray& other)
+{
+    if (FEntries.empty())
+        FEntries.assign(other.FEntries.begin(), other.FEntries.end());
+    else
+        AddAll(other);
+    other.FEntries.clear();
+}
+
 void TAssocSizeArray::SubtractAll(const TAssocSizeArray& other)
 {
     for (const TEntry& e : other.FEntries)

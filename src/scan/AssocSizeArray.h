@@ -39,6 +39,9 @@ public:
     TSizeData Lookup(uint32_t keyId) const;
 
     void AddAll(const TAssocSizeArray& other);
+    // Adds other's entries and empties other, which keeps its capacity; an
+    // empty array takes them in one allocation of their exact size.
+    void TakeAll(TAssocSizeArray& other);
     // Entries stay, also when their counters reach zero.
     void SubtractAll(const TAssocSizeArray& other);
     void Clear() { FEntries.clear(); }

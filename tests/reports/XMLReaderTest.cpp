@@ -88,6 +88,29 @@ TEST_F(XMLReader, BadReportsGiveAClearErrorAndChangeNothing)
     EXPECT_TRUE(error.startsWith("Could not parse XML file ")) << error.toStdString();
 }
 
+// The writer writes each list once; hand-made reports may repeat a key, a
+// list or put one list inside another: every item read counts.
+TEST_F(XMLReader, RepeatedAndNestedListsAddUp)
+{
+    const auto item = [](const char* name, int size) {
+        return "<Item name=\"" + QByteArray(name) + "\" Size=\"" + QByteArray::number(size) + "\" Files=\"1\"/>\r\n";
+    };
+    const QByteArray report = "<Root>\r\n<Path>/srv/</Path>\r\n<Folder fullpath=\"/srv/\" IsFilesNode=\"0\">\r\n"
+                              "<TExtensionSizeArray>\r\n" + item(".txt", 1) + item(".TXT", 2)
+                              + "<TUserSizeArray>\r\n" + item("ann", 4) + "</TUserSizeArray>\r\n</TExtensionSizeArray>\r\n"
+                              + "<TExtensionSizeArray>\r\n" + item(".txt", 16) + item(".dat", 32) + "</TExtensionSizeArray>\r\n"
+                              + "<TUserSizeArray>\r\n" + item("ann", 64) + "</TUserSizeArray>\r\n</Folder>\r\n</Root>\r\n";
+    QString error;
+    TRoot* root = LoadXMLReportData(*Roots, report, &error);
+    ASSERT_NE(root, nullptr) << error.toStdString();
+    const TFileAggregates statistics = root->RootFolder->SubtreeAggregates();
+    EXPECT_EQ(statistics.Extensions.Lookup(QStringLiteral(".txt")).Size, 19);
+    EXPECT_EQ(statistics.Extensions.Lookup(QStringLiteral(".txt")).Files, 3);
+    EXPECT_EQ(statistics.Extensions.Lookup(QStringLiteral(".dat")).Size, 32);
+    EXPECT_EQ(statistics.Extensions.Count(), 2);
+    EXPECT_EQ(statistics.Users.Lookup(QStringLiteral("ann")).Size, 68);
+}
+
 TEST_F(XMLReader, ARootScannedMeanwhileStaysIntact)
 {
     MakeFile("f", 10);
