@@ -3,6 +3,8 @@
 #include "XMLReportParser.h"
 
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 #include <pugixml.hpp>
 
 namespace kelvane {
@@ -19,6 +21,15 @@ constexpr unsigned ParseOptions = pugi::parse_escapes | pugi::parse_wconv_attrib
     // Kept to be seen and refused (CDATA, document types) or allowed outside
     // the document element only (comments, processing instructions).
     | pugi::parse_cdata | pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi;
+
+// pugixml's handles wrap one pointer, null when empty (see its header); its
+// tests are calls, and this one is made for every node and attribute.
+template <typename THandle>
+bool IsEmpty(THandle handle)
+{
+    static_assert(sizeof(THandle) == sizeof(void*) && std::is_trivially_copyable_v<THandle>);
+    return std::bit_cast<const void*>(handle) == nullptr;
+}
 
 } // namespace
 
@@ -102,7 +113,7 @@ bool TReportPartParser::ParseChunk(size_t start)
     pugi::xml_node node = document.first_child();
     int depth = 0; // of parent, below the document
     for (;;) {
-        if (!node) {
+        if (IsEmpty(node)) {
             // The parent's end tag was in this chunk's text.
             if (depth <= 1)
                 return false; // the document element may not end inside a part
@@ -132,11 +143,11 @@ bool TReportPartParser::ParseChunk(size_t start)
             const std::string_view nameText(name);
             if (name >= seen) {
                 FAttributes.clear();
-                for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+                for (pugi::xml_attribute a = node.first_attribute(); !IsEmpty(a); a = a.next_attribute())
                     FAttributes.push_back({a.name(), a.value()});
                 FEvents.StartElement(nameText, TReportAttributes(FAttributes.data(), int(FAttributes.size()), true));
             }
-            if (const pugi::xml_node child = node.first_child()) {
+            if (const pugi::xml_node child = node.first_child(); !IsEmpty(child)) {
                 parent = node;
                 node = child;
                 ++depth;
