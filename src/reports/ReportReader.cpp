@@ -16,14 +16,30 @@ const TReportStop GiveUpPart{QStringLiteral("-")};
 
 bool IsFolderElement(std::string_view n)
 {
-    // The most frequent first.
-    static constexpr std::string_view Names[] = {"Item", "Folder", "Name", "Attributes", "LastAccessDate",
-                                                 "LastChangeDate", "CreationDate", "SizeData", "FilesSizeData",
-                                                 "FileAgeDistribution", "TExtensionSizeArray", "TUserSizeArray", "Error"};
-    for (std::string_view name : Names)
-        if (n == name)
-            return true;
-    return false;
+    // Asked for every element of a later part: the length picks the
+    // candidates.
+    switch (n.size()) {
+    case 4:
+        return n == "Item" || n == "Name";
+    case 5:
+        return n == "Error";
+    case 6:
+        return n == "Folder";
+    case 8:
+        return n == "SizeData";
+    case 10:
+        return n == "Attributes";
+    case 12:
+        return n == "CreationDate";
+    case 13:
+        return n == "FilesSizeData";
+    case 14:
+        return n == "LastAccessDate" || n == "LastChangeDate" || n == "TUserSizeArray";
+    case 19:
+        return n == "FileAgeDistribution" || n == "TExtensionSizeArray";
+    default:
+        return false;
+    }
 }
 
 std::string Repeated(std::string_view text, int count)
