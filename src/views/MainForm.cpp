@@ -389,7 +389,7 @@ void TMainForm::ShowTreeMenu(const QPoint& at)
     menu.addSeparator();
     menu.addAction(tr("&Full Expand"), this, [this] { ExpandCurrent(260, 0); });
     menu.addAction(tr("Full &Collapse"), this, [this] { ExpandCurrent(0, 0); });
-    menu.addAction(tr("Copy &Branch Data to Clipboard"), this, [this, folder] {
+    menu.addAction(tr("Copy &Branch Data to Clipboard"), this, [folder] {
         if (const QString error = CopyBranchToClipboard(*folder); !error.isEmpty())
             ShowMessage(EEventType::Error, error);
     });
@@ -644,11 +644,11 @@ void TMainForm::ConnectModels()
         return;
     connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { SetCurrentFolder(TFolderTreeModel::FolderOf(current)); });
-    connect(FTree, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    connect(FTree, &QTreeView::expanded, this, [](const QModelIndex& index) {
         if (TFolderData* folder = TFolderTreeModel::FolderOf(index))
             folder->SetFlag(TFolderData::fdExpanded, true);
     });
-    connect(FTree, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    connect(FTree, &QTreeView::collapsed, this, [](const QModelIndex& index) {
         if (TFolderData* folder = TFolderTreeModel::FolderOf(index))
             folder->SetFlag(TFolderData::fdExpanded, false);
     });
