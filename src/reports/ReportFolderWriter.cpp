@@ -4,6 +4,7 @@
 #include "XMLFileStream.h"
 #include "lib/platform/Processor.h"
 #include "scan/FileAggregates.h"
+#include "scan/KeyOrder.h"
 #include "scan/Root.h"
 
 #include <algorithm>
@@ -30,12 +31,12 @@ void WriteSizeData(TXMLFileStream& xml, std::string_view element, const TSizeDat
     xml.EndElement(element);
 }
 
-void WriteAggregate(TXMLFileStream& xml, std::string_view element, const TAssocSizeArray& aggregate)
+void WriteAggregate(TXMLFileStream& xml, std::string_view element, const TAssocSizeArray& aggregate, const TKeyOrder& order)
 {
     if (aggregate.IsEmpty())
         return;
     xml.StartElement(element);
-    for (const auto& [key, entry] : aggregate.SortedByKey())
+    for (const auto& [key, entry] : aggregate.SortedByKey(order))
         WriteSizeData(xml, "Item", entry.Data(), key);
     xml.EndElement(element);
 }
@@ -130,9 +131,10 @@ std::vector<TStretch> CutWalk(const TFolderData& root, int length)
 
 class TStretchWriter {
 public:
-    TStretchWriter(TXMLFileStream& xml, const TRoot& root)
+    TStretchWriter(TXMLFileStream& xml, const TRoot& root, const TKeyOrder& order)
         : FXml(xml)
         , FRoot(root)
+        , FOrder(order)
     {
     }
 
@@ -196,8 +198,8 @@ private:
             // Inner folders carry no statistics: a reader sums them from the leaves.
             const TFileAggregates* own = node.OwnAggregates();
             if (own) {
-                WriteAggregate(FXml, "TExtensionSizeArray", own->Extensions);
-                WriteAggregate(FXml, "TUserSizeArray", own->Users);
+                WriteAggregate(FXml, "TExtensionSizeArray", own->Extensions, FOrder);
+                WriteAggregate(FXml, "TUserSizeArray", own->Users, FOrder);
             }
             if (FRoot.CollectFileAges)
                 WriteAges(FXml, own ? own->Ages : TFileAgeDistribution());
@@ -206,6 +208,7 @@ private:
 
     TXMLFileStream& FXml;
     const TRoot& FRoot;
+    const TKeyOrder& FOrder;
     std::string FPath;
     std::string FName;
 };
@@ -220,15 +223,16 @@ bool WriteReportFolders(TXMLFileStream& xml, const TRoot& root, const TReportPro
         folders += stretch.Count;
     const int total = std::max(10, folders);
     std::atomic<bool> stop = false;
-    auto render = [&root, &stop, &xml](const TStretch& stretch, std::string buffer) {
+    const TKeyOrder order; // every key of the root was met before it is written
+    auto render = [&root, &order, &stop, &xml](const TStretch& stretch, std::string buffer) {
         TXMLFileStream memory(std::move(buffer));
         memory.LineBreak = xml.LineBreak;
         memory.ShortEmptyTags = xml.ShortEmptyTags;
-        TStretchWriter(memory, root).Write(stretch, stop);
+        TStretchWriter(memory, root, order).Write(stretch, stop);
         return memory.TakeWritten();
     };
     if (stretches.size() == 1) {
-        TStretchWriter(xml, root).Write(stretches.front(), stop);
+        TStretchWriter(xml, root, order).Write(stretches.front(), stop);
         return !progress || progress(total, total);
     }
     // Each stretch on a thread of its own, a few ahead of the one written.

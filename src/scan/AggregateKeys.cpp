@@ -87,6 +87,17 @@ void TAggregateKeys::LookUp(std::vector<std::pair<uint32_t, const std::string*>>
         key = &t.Keys.at(id);
 }
 
+std::vector<const std::string*> TAggregateKeys::AllKeys()
+{
+    TTable& t = Table();
+    std::shared_lock lock(t.Lock);
+    std::vector<const std::string*> keys;
+    keys.reserve(t.Keys.size());
+    for (const std::string& key : t.Keys)
+        keys.push_back(&key);
+    return keys;
+}
+
 QString TAggregateKeys::KeyText(uint32_t id)
 {
     return QString::fromStdString(Key(id));

@@ -18,6 +18,8 @@ public:
     // The keys of many ids (the second of each pair) under one lock.
     static void LookUp(std::vector<std::pair<uint32_t, const std::string*>>& keys);
     static QString KeyText(uint32_t id);
+    // Every key known now, by id; the texts stay where they are.
+    static std::vector<const std::string*> AllKeys();
     // The id of a key that was seen, or UINT32_MAX.
     static uint32_t Find(const QString& key);
 

@@ -1,6 +1,7 @@
 #include "AssocSizeArray.h"
 
 #include "AggregateKeys.h"
+#include "KeyOrder.h"
 #include "lib/AsciiCase.h"
 
 #include <algorithm>
@@ -111,13 +112,19 @@ std::vector<std::pair<const std::string*, TAssocSizeArray::TEntry>> TAssocSizeAr
     sorted.reserve(FEntries.size());
     for (size_t i = 0; i < FEntries.size(); ++i)
         sorted.emplace_back(keys[i].second, FEntries[i]);
-    // By the keys' bytes, ignoring the case of ASCII letters: the same order
-    // every time, whatever the locale.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return std::lexicographical_compare(a.first->begin(), a.first->end(), b.first->begin(), b.first->end(), [](char c, char d) {
-            return static_cast<unsigned char>(LowerAscii(c)) < static_cast<unsigned char>(LowerAscii(d));
-        });
-    });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return TKeyOrder::Less(*a.first, *b.first); });
+    return sorted;
+}
+
+std::vector<std::pair<const std::string*, TAssocSizeArray::TEntry>> TAssocSizeArray::SortedByKey(const TKeyOrder& order) const
+{
+    if (!std::all_of(FEntries.begin(), FEntries.end(), [&order](const TEntry& e) { return order.Knows(e.Key); }))
+        return SortedByKey();
+    std::vector<std::pair<const std::string*, TEntry>> sorted;
+    sorted.reserve(FEntries.size());
+    for (const TEntry& entry : FEntries)
+        sorted.emplace_back(&order.Key(entry.Key), entry);
+    std::sort(sorted.begin(), sorted.end(), [&order](const auto& a, const auto& b) { return order.Rank(a.second.Key) < order.Rank(b.second.Key); });
     return sorted;
 }
 

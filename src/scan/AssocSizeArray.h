@@ -7,6 +7,8 @@
 
 namespace kelvane {
 
+class TKeyOrder;
+
 // Counters by key (a file extension or an owner), keys compared ignoring
 // case. Lookups for display return zeros for a missing key and never insert.
 class TAssocSizeArray {
@@ -54,6 +56,8 @@ public:
     std::vector<TEntry> SortedEntries() const;
     // The same with each entry's key.
     std::vector<std::pair<const std::string*, TEntry>> SortedByKey() const;
+    // The same, ranked by a snapshot of the keys.
+    std::vector<std::pair<const std::string*, TEntry>> SortedByKey(const TKeyOrder& order) const;
 
     // Texts and values of the extension and owner lists; reference is the
     // total that percentages refer to.

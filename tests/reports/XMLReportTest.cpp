@@ -4,6 +4,7 @@
 #include "reports/XMLFileStream.h"
 #include "reports/XMLReportWriter.h"
 #include "reports/HistoryReader.h"
+#include "scan/AggregateKeys.h"
 #include "scan/ScanHistory.h"
 
 #include <QFile>
@@ -66,6 +67,24 @@ TEST(XMLWriter, EveryNameSurvivesEscaping)
 }
 
 class XMLReport : public ScanFixture {};
+
+TEST_F(XMLReport, ListItemsComeInKeyOrder)
+{
+    for (const char* key : {".kz3", ".kz1", ".kz2"}) // ids out of order
+        TAggregateKeys::Intern(key);
+    MakeFile("p.kz2", 1);
+    MakeFile("q.KZ3", 2);
+    MakeFile("r.kz1", 3);
+    TRoot* root = Scan(Dir.path());
+    ASSERT_NE(root, nullptr);
+    const QByteArray bytes = WrittenReport(*root);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
+    std::vector<std::string> names;
+    for (pugi::xml_node item : doc.child("Root").child("Folder").child("TExtensionSizeArray").children("Item"))
+        names.push_back(item.attribute("name").value());
+    EXPECT_EQ(names, (std::vector<std::string>{".kz1", ".kz2", ".kz3"}));
+}
 
 TEST_F(XMLReport, FoldersCountersAndStatisticsAtTheLeaves)
 {

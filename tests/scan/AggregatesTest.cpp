@@ -3,6 +3,7 @@
 #include "lib/platform/OwnerNames.h"
 #include "scan/AggregateKeys.h"
 #include "scan/FileAggregates.h"
+#include "scan/KeyOrder.h"
 #include "scan/TopSizeFileList.h"
 
 #include <filesystem>
@@ -66,6 +67,32 @@ TEST(Aggregates, LookupsNeverInsertAndEntriesStay)
     EXPECT_EQ(users.Count(), 2) << "owner names compare ignoring case";
     EXPECT_EQ(users.Lookup("root").Size, 3);
     EXPECT_EQ(users.Lookup("(none)").Size, 4);
+}
+
+// Lists show their keys by bytes, ignoring ASCII case, whatever order the
+// keys were first met in; a snapshot of the key order gives the same, also
+// for a key met after it was taken.
+TEST(Aggregates, ListsSortByKeyWhateverOrderKeysWereMetIn)
+{
+    TUserSizeArray users;
+    for (const char* owner : {"Zed-k1", "bob-k1", "_x-k1", "Alice-k1", "\xc3\xa9mile-k1"})
+        users.AddByOwner(QString::fromUtf8(owner), TSizeData{1});
+    const TKeyOrder order;
+    users.AddByOwner(QStringLiteral("carl-k1"), TSizeData{1}); // unknown to the snapshot
+    const std::vector<std::string> expected = {"_x-k1", "Alice-k1", "bob-k1", "carl-k1", "Zed-k1", "\xc3\xa9mile-k1"};
+    for (const auto& sorted : {users.SortedByKey(), users.SortedByKey(order)}) {
+        std::vector<std::string> keys;
+        for (const auto& [key, entry] : sorted)
+            keys.push_back(*key);
+        EXPECT_EQ(keys, expected);
+    }
+    users.Clear();
+    users.AddByOwner(QStringLiteral("bob-k1"), TSizeData{1});
+    users.AddByOwner(QStringLiteral("ALICE-K1"), TSizeData{2});
+    const auto ranked = users.SortedByKey(order);
+    ASSERT_EQ(ranked.size(), 2u);
+    EXPECT_EQ(*ranked[0].first, "Alice-k1") << "the first spelling met is shown";
+    EXPECT_EQ(ranked[0].second.Size, 2);
 }
 
 TEST(Aggregates, AgeClassesWithAClock)
