@@ -72,18 +72,27 @@ PY
 
 # Reports: writing adds to the scan, loading should take a fraction of it.
 REPORT="$OUT/tree-report.xml"
+# The same report written to a file system in memory: what the program
+# costs without the disk's share (syncing, allocating and freeing blocks).
+MEMORY_DIR=/dev/shm
+[ -d "$MEMORY_DIR" ] && [ -w "$MEMORY_DIR" ] || MEMORY_DIR=$OUT
+MEMORY_REPORT="$MEMORY_DIR/kelvane-tree-report-$$.xml"
+trap 'rm -f "$MEMORY_REPORT"' EXIT
 "$DROMLET" /NOGUI /XML "$REPORT" "$TREE"
 hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$OUT/report.json" \
     -n scan "$DROMLET /NOGUI $TREE" \
     -n scan+xml "$DROMLET /NOGUI /XML $OUT/tree-report-2.xml $TREE" \
+    -n scan+xml-memory "$DROMLET /NOGUI /XML $MEMORY_REPORT $TREE" \
     -n load "$DROMLET /NOGUI /OPEN $REPORT" >/dev/null
-python3 - "$OUT/report.json" "$REPORT" <<'PY'
+python3 - "$OUT/report.json" "$REPORT" "$MEMORY_DIR" <<'PY'
 import json, os, sys
 r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
 mb = os.path.getsize(sys.argv[2]) / 1e6
 write = r["scan+xml"] - r["scan"]
 print(f"report: {mb:.1f} MB")
 print(f"  writing: +{write*1000:.0f} ms ({write/r['scan']*100:.0f} % of the scan, {mb/max(write,1e-9):.0f} MB/s)")
+memory = r["scan+xml-memory"] - r["scan"]
+print(f"  writing to {sys.argv[3]}: +{memory*1000:.0f} ms ({memory/r['scan']*100:.0f} % of the scan)")
 print(f"  loading: {r['load']*1000:.0f} ms ({r['load']/r['scan']*100:.0f} % of the scan, {mb/r['load']:.0f} MB/s)")
 PY
 # In one process: one pass over the report against its parts side by side,
