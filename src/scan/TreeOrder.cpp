@@ -22,7 +22,12 @@ void SortByKeys(TFolderData* folder, MakeKey makeKey, Less less)
     keyed.reserve(folder->Children().size());
     for (TFolderData* child : folder->Children())
         keyed.emplace_back(makeKey(child), child);
-    std::stable_sort(keyed.begin(), keyed.end(), [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
+    // Children often arrive in order already (a report keeps the order it
+    // was written in): then nothing moves.
+    const auto byKey = [&less](const auto& a, const auto& b) { return less(a.first, b.first); };
+    if (std::is_sorted(keyed.begin(), keyed.end(), byKey))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), byKey);
     std::vector<TFolderData*> ordered;
     ordered.reserve(keyed.size());
     for (auto& [key, child] : keyed)
