@@ -4,11 +4,10 @@
 #include "GlobalOptions.h"
 #include "ProgramMain.h"
 #include "lib/platform/Processor.h"
+#include "lib/platform/ProgramModule.h"
 
 #include <QCoreApplication>
-#include <dlfcn.h>
 #include <string>
-#include <unistd.h>
 #include <cstdio>
 
 using namespace kelvane;
@@ -52,20 +51,11 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 // libraries, which windowless scans never need.
 int RunWindowModule(int argc, char** argv, const QStringList& arguments)
 {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string folder = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
-    folder = folder.substr(0, folder.rfind('/') + 1);
-    const std::string module = folder + "libkelvane_window.so";
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "dromlet: cannot load the window module: %s\n", dlerror());
-        return 1;
-    }
     using TWindowMain = int (*)(int, char**, const QStringList*);
-    auto start = reinterpret_cast<TWindowMain>(dlsym(handle, "KelvaneWindowMain"));
+    std::string why;
+    auto start = reinterpret_cast<TWindowMain>(ProgramModuleFunction("libkelvane_window.so", "KelvaneWindowMain", &why));
     if (!start) {
-        std::fprintf(stderr, "dromlet: %s is not the window module\n", module.c_str());
+        std::fprintf(stderr, "dromlet: cannot load the window module: %s\n", why.c_str());
         return 1;
     }
     return start(argc, argv, &arguments);
