@@ -155,21 +155,37 @@ public:
 
 private:
     // The path grows and shrinks along the walk, as GetFullPathBytes would
-    // build it for each folder.
+    // build it for each folder, escaped as it grows: each name is escaped
+    // once, not again in the path of every folder below it.
     void EnterPath(const TFolderData& node)
     {
-        if (!node.Parent)
-            FPath = node.Name;
-        else if (!node.IsFilesItem())
-            FPath.append(node.Name).push_back('/');
+        if (!node.Parent) {
+            FRootName = node.Name;
+            FPath.clear();
+            AppendXmlEscaped(FPath, FRootName);
+            FPathLengths.clear();
+            return;
+        }
+        if (node.IsFilesItem())
+            return;
+        FPathLengths.push_back(FPath.size());
+        if (node.Parent->Parent || FRootName.empty() || FRootName.back() == '/') {
+            // After a "/" no escape reaches back into the text before.
+            AppendXmlEscaped(FPath, node.Name);
+        } else {
+            // A root name without its "/" joins the first name: escaped together.
+            FPath.clear();
+            AppendXmlEscaped(FPath, FRootName + node.Name);
+        }
+        FPath.push_back('/');
     }
 
     void LeavePath(const TFolderData& node)
     {
-        if (!node.Parent)
-            FPath.clear();
-        else if (!node.IsFilesItem())
-            FPath.resize(FPath.size() - node.Name.size() - 1);
+        if (!node.Parent || node.IsFilesItem())
+            return;
+        FPath.resize(FPathLengths.back());
+        FPathLengths.pop_back();
     }
 
     // Everything of a folder's element before its children.
@@ -177,7 +193,7 @@ private:
     {
         EnterPath(node);
         FXml.StartElement("Folder");
-        FXml.Attribute("fullpath", std::string_view(FPath));
+        FXml.EscapedAttribute("fullpath", FPath);
         FXml.Attribute("IsFilesNode", node.IsFilesItem() ? -1LL : 0LL);
         if (node.IsFilesItem()) {
             FXml.WriteTextElement("Name", std::string_view("[Files]"));
@@ -209,7 +225,9 @@ private:
     TXMLFileStream& FXml;
     const TRoot& FRoot;
     const TKeyOrder& FOrder;
-    std::string FPath;
+    std::string FRootName;
+    std::string FPath; // escaped
+    std::vector<size_t> FPathLengths; // of FPath before each open folder's name
     std::string FName;
 };
 

@@ -291,10 +291,15 @@ void TXMLFileStream::Attribute(std::string_view name, std::string_view value)
 {
     FEscaped.clear();
     AppendXmlEscaped(FEscaped, value);
+    EscapedAttribute(name, FEscaped);
+}
+
+void TXMLFileStream::EscapedAttribute(std::string_view name, std::string_view escapedValue)
+{
     Put(" ");
     Put(name);
     Put("=\"");
-    Put(std::string_view(FEscaped));
+    Put(escapedValue);
     Put("\"");
 }
 

@@ -61,8 +61,11 @@ public:
     // Attributes of the start tag just written, added one by one: a long
     // run of tags needs no attribute lists.
     void Attribute(std::string_view name, std::string_view value);
-    void Attribute(std::string_view name, long long value) { NumberAttribute(name, value); }
-    void AttributeUnsigned(std::string_view name, unsigned long long value) { NumberAttribute(name, value); }
+    void EscapedAttribute(std::string_view name, std::string_view escapedValue);
+    // Inline wherever a name is a literal: its bytes are then copied as
+    // constants, not by a call. A report holds millions of numbers.
+    [[gnu::always_inline]] void Attribute(std::string_view name, long long value) { NumberAttribute(name, value); }
+    [[gnu::always_inline]] void AttributeUnsigned(std::string_view name, unsigned long long value) { NumberAttribute(name, value); }
     void EndElement(std::string_view name);
     void WriteText(const QByteArray& escapedText);
     void WriteText(std::string_view escapedText);
@@ -94,7 +97,7 @@ private:
             Put("\r\n");
     }
     template <typename T>
-    void NumberAttribute(std::string_view name, T value)
+    [[gnu::always_inline]] void NumberAttribute(std::string_view name, T value)
     {
         char* p = FStream.Room(name.size() + 26);
         *p++ = ' ';

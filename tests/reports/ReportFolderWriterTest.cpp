@@ -42,6 +42,25 @@ TEST_F(ReportFolderWriter, EveryStretchLengthWritesTheSameBytes)
         EXPECT_EQ(Folders(*root, length), whole) << length;
 }
 
+TEST_F(ReportFolderWriter, FullPathsAreEscapedAsWholePaths)
+{
+    // Names are escaped as they join the path; the result must be the whole
+    // path's escape, also where a root name without its "/" joins a name
+    // (a backslash before "x" is escaped) and where a name holds what is escaped.
+    for (const char* folder : {"x1", "x1/x2\\", "x1/x2\\/a&b", "n\xc3"})
+        MakeFolder(folder);
+    TRoot* root = Scan(Dir.path());
+    ASSERT_NE(root, nullptr);
+    for (const std::string& rootName : {root->RootFolder->Name, std::string("/r\\")}) {
+        root->RootFolder->Name = rootName;
+        const std::string written = Folders(*root, 2);
+        for (const char* folder : {"x1/", "x1/x2\\/", "x1/x2\\/a&b/", "n\xc3/"}) {
+            const std::string expected = "fullpath=\"" + XmlEscape(rootName + folder).toStdString() + "\"";
+            EXPECT_NE(written.find(expected), std::string::npos) << expected << "\n" << written;
+        }
+    }
+}
+
 TEST_F(ReportFolderWriter, ProgressCountsStretchesAndCancels)
 {
     for (const char* folder : {"a", "a/b", "c", "d", "e"})
