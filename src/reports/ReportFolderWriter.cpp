@@ -11,6 +11,7 @@
 #include <atomic>
 #include <deque>
 #include <future>
+#include <optional>
 
 namespace kelvane {
 
@@ -116,18 +117,33 @@ struct TStretch {
     int Count;
 };
 
-std::vector<TStretch> CutWalk(const TFolderData& root, int length)
-{
-    std::vector<TStretch> stretches;
-    TFolderWalk walk(&root);
-    while (const TFolderData* node = walk.Next()) {
-        if (stretches.empty() || stretches.back().Count == length)
-            stretches.push_back({node, 0});
-        ++stretches.back().Count;
-        walk.Advance([](const TFolderData&) {});
+// Cuts the walk into stretches one at a time: the first ones are rendered
+// while the rest of the tree is still being cut.
+class TStretchCutter {
+public:
+    TStretchCutter(const TFolderData& root, int length)
+        : FWalk(&root)
+        , FLength(length)
+    {
     }
-    return stretches;
-}
+
+    // The next stretch, or none after the last.
+    std::optional<TStretch> Next()
+    {
+        if (!FWalk.Next())
+            return std::nullopt;
+        TStretch stretch{FWalk.Next(), 0};
+        while (stretch.Count < FLength && FWalk.Next()) {
+            ++stretch.Count;
+            FWalk.Advance([](const TFolderData&) {});
+        }
+        return stretch;
+    }
+
+private:
+    TFolderWalk FWalk;
+    int FLength;
+};
 
 class TStretchWriter {
 public:
@@ -235,13 +251,22 @@ private:
 
 bool WriteReportFolders(TXMLFileStream& xml, const TRoot& root, const TReportProgress& progress, int stretchLength)
 {
-    const std::vector<TStretch> stretches = CutWalk(*root.RootFolder, std::max(1, stretchLength));
-    int folders = 0;
-    for (const TStretch& stretch : stretches)
-        folders += stretch.Count;
-    const int total = std::max(10, folders);
+    TStretchCutter cutter(*root.RootFolder, std::max(1, stretchLength));
+    std::vector<TStretch> stretches;
+    for (std::optional<TStretch> stretch; stretches.size() < 2 && (stretch = cutter.Next());)
+        stretches.push_back(*stretch);
+    auto total = [&stretches] {
+        int folders = 0;
+        for (const TStretch& stretch : stretches)
+            folders += stretch.Count;
+        return std::max(10, folders);
+    };
     std::atomic<bool> stop = false;
     const TKeyOrder order; // every key of the root was met before it is written
+    if (stretches.size() == 1) {
+        TStretchWriter(xml, root, order).Write(stretches.front(), stop);
+        return !progress || progress(total(), total());
+    }
     auto render = [&root, &order, &stop, &xml](const TStretch& stretch, std::string buffer) {
         TXMLFileStream memory(std::move(buffer));
         memory.LineBreak = xml.LineBreak;
@@ -249,32 +274,38 @@ bool WriteReportFolders(TXMLFileStream& xml, const TRoot& root, const TReportPro
         TStretchWriter(memory, root, order).Write(stretch, stop);
         return memory.TakeWritten();
     };
-    if (stretches.size() == 1) {
-        TStretchWriter(xml, root, order).Write(stretches.front(), stop);
-        return !progress || progress(total, total);
-    }
     // Each stretch on a thread of its own, a few ahead of the one written.
     const size_t ahead = size_t(ProcessorCount() + 1);
     std::deque<std::future<std::string>> rendering;
     // Buffers already written out: their memory serves the next stretches.
     std::vector<std::string> spare;
     size_t started = 0;
-    int done = 0;
-    for (const TStretch& stretch : stretches) {
+    auto startMore = [&] {
         while (started < stretches.size() && rendering.size() < ahead) {
             std::string buffer;
             if (!spare.empty()) {
                 buffer = std::move(spare.back());
                 spare.pop_back();
             }
+            // The stretch is copied: the list may grow meanwhile.
             rendering.push_back(std::async(std::launch::async, render, stretches[started++], std::move(buffer)));
         }
+    };
+    startMore();
+    while (std::optional<TStretch> stretch = cutter.Next()) {
+        stretches.push_back(*stretch);
+        startMore();
+    }
+    const int folders = total();
+    int done = 0;
+    for (const TStretch& stretch : stretches) {
+        startMore();
         std::string written = rendering.front().get();
         rendering.pop_front();
         xml.WriteWritten(written);
         spare.push_back(std::move(written));
         done += stretch.Count;
-        if (progress && !progress(done, total)) {
+        if (progress && !progress(done, folders)) {
             stop = true; // the futures wait for their threads as they go
             return false;
         }
