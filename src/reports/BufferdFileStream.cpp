@@ -55,17 +55,22 @@ bool TBufferdFileStream::WritePending()
 
 void TBufferdFileStream::Grow(size_t count)
 {
-    FPending.resize(std::max({FUsed + count, 2 * FPending.size(), size_t(4096)}));
+    // Only the written bytes move, in one copy.
+    TWrittenBytes larger;
+    larger.reserve(std::max({FUsed + count, 2 * FPending.size(), size_t(4096)}));
+    larger.resize(larger.capacity());
+    std::memcpy(larger.data(), FPending.data(), FUsed);
+    FPending.swap(larger);
 }
 
-std::string TBufferdFileStream::TakeWritten()
+TWrittenBytes TBufferdFileStream::TakeWritten()
 {
     FPending.resize(FUsed);
     FUsed = 0;
     return std::move(FPending);
 }
 
-void TBufferdFileStream::UseBuffer(std::string buffer)
+void TBufferdFileStream::UseBuffer(TWrittenBytes buffer)
 {
     FPending = std::move(buffer);
     FPending.resize(FPending.capacity());

@@ -6,8 +6,38 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kelvane {
+
+// Room that is always written before it is read needs no clearing: a
+// buffer with this allocator grows without zeroing what it adds.
+template <typename T>
+struct TUnclearedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TUnclearedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... TArgs>
+    void construct(U* p, TArgs&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+    }
+};
+
+// Bytes written into memory.
+using TWrittenBytes = std::vector<char, TUnclearedAllocator<char>>;
+
+inline std::string_view View(const TWrittenBytes& bytes)
+{
+    return std::string_view(bytes.data(), bytes.size());
+}
 
 // A file written through a large buffer. A new file replaces the target only
 // when Commit succeeds (it is written under a temporary name and renamed),
@@ -56,9 +86,9 @@ public:
     QString Commit();
     bool Failed() const { return FFailed; }
     // What a stream that was never opened holds: it keeps every byte.
-    std::string TakeWritten();
+    TWrittenBytes TakeWritten();
     // Written bytes go into buffer from now on (its room is reused).
-    void UseBuffer(std::string buffer);
+    void UseBuffer(TWrittenBytes buffer);
     bool IsNewFile() const { return FNewFile; }
 
 private:
@@ -71,7 +101,7 @@ private:
 
     std::unique_ptr<QFileDevice> FFile;
     qint64 FSyncedUpTo = 0;
-    std::string FPending; // all of it is room; the first FUsed bytes are written
+    TWrittenBytes FPending; // all of it is room; the first FUsed bytes are written
     size_t FUsed = 0;
     qsizetype FLimit = 0x100000;
     bool FFailed = false;

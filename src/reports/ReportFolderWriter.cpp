@@ -117,6 +117,9 @@ struct TStretch {
     int Count;
 };
 
+// The room a stretch's buffer starts with: most stretches fit.
+constexpr size_t StretchRoom = 4 << 20;
+
 // Cuts the walk into stretches one at a time: the first ones are rendered
 // while the rest of the tree is still being cut.
 class TStretchCutter {
@@ -267,7 +270,8 @@ bool WriteReportFolders(TXMLFileStream& xml, const TRoot& root, const TReportPro
         TStretchWriter(xml, root, order).Write(stretches.front(), stop);
         return !progress || progress(total(), total());
     }
-    auto render = [&root, &order, &stop, &xml](const TStretch& stretch, std::string buffer) {
+    auto render = [&root, &order, &stop, &xml](const TStretch& stretch, TWrittenBytes buffer) {
+        buffer.reserve(StretchRoom);
         TXMLFileStream memory(std::move(buffer));
         memory.LineBreak = xml.LineBreak;
         memory.ShortEmptyTags = xml.ShortEmptyTags;
@@ -276,13 +280,13 @@ bool WriteReportFolders(TXMLFileStream& xml, const TRoot& root, const TReportPro
     };
     // Each stretch on a thread of its own, a few ahead of the one written.
     const size_t ahead = size_t(ProcessorCount() + 1);
-    std::deque<std::future<std::string>> rendering;
+    std::deque<std::future<TWrittenBytes>> rendering;
     // Buffers already written out: their memory serves the next stretches.
-    std::vector<std::string> spare;
+    std::vector<TWrittenBytes> spare;
     size_t started = 0;
     auto startMore = [&] {
         while (started < stretches.size() && rendering.size() < ahead) {
-            std::string buffer;
+            TWrittenBytes buffer;
             if (!spare.empty()) {
                 buffer = std::move(spare.back());
                 spare.pop_back();
@@ -300,9 +304,9 @@ bool WriteReportFolders(TXMLFileStream& xml, const TRoot& root, const TReportPro
     int done = 0;
     for (const TStretch& stretch : stretches) {
         startMore();
-        std::string written = rendering.front().get();
+        TWrittenBytes written = rendering.front().get();
         rendering.pop_front();
-        xml.WriteWritten(written);
+        xml.WriteWritten(View(written));
         spare.push_back(std::move(written));
         done += stretch.Count;
         if (progress && !progress(done, folders)) {

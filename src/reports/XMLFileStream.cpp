@@ -244,7 +244,7 @@ TXMLFileStream::TXMLFileStream(QString fileName, QString encoding, bool overwrit
 {
 }
 
-TXMLFileStream::TXMLFileStream(std::string buffer)
+TXMLFileStream::TXMLFileStream(TWrittenBytes buffer)
     : FOverwrite(true)
 {
     FStream.SetBufferLimit(std::numeric_limits<qsizetype>::max());

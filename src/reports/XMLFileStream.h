@@ -52,7 +52,7 @@ public:
     TXMLFileStream(QString fileName, QString encoding, bool overwrite);
     // A stream into memory: never opened, it keeps what is written for
     // TakeWritten, in buffer (emptied; its room is reused).
-    explicit TXMLFileStream(std::string buffer = {});
+    explicit TXMLFileStream(TWrittenBytes buffer = {});
 
     // Returns an empty text or the reason the file could not be created.
     QString Open();
@@ -77,7 +77,7 @@ public:
     void WriteFileTimeElement(std::string_view name, TFileTime time);
     // Bytes another stream wrote between complete elements.
     void WriteWritten(std::string_view written) { Put(written); }
-    std::string TakeWritten() { return FStream.TakeWritten(); }
+    TWrittenBytes TakeWritten() { return FStream.TakeWritten(); }
 
     bool ShortEmptyTags = false;
     bool WriteHeader = true;

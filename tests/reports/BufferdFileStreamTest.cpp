@@ -74,13 +74,13 @@ TEST(BufferdFileStream, AMemoryStreamKeepsEveryByteAndReusesItsBuffer)
     TBufferdFileStream memory;
     memory.SetBufferLimit(std::numeric_limits<qsizetype>::max());
     const std::string expected = WriteMixed(memory);
-    std::string written = memory.TakeWritten();
-    EXPECT_EQ(written, expected);
+    TWrittenBytes written = memory.TakeWritten();
+    EXPECT_EQ(View(written), expected);
     const size_t room = written.capacity();
     memory.UseBuffer(std::move(written));
     memory.WriteBuffered("<a/>", 4);
-    const std::string again = memory.TakeWritten();
-    EXPECT_EQ(again, "<a/>");
+    const TWrittenBytes again = memory.TakeWritten();
+    EXPECT_EQ(View(again), "<a/>");
     EXPECT_GE(again.capacity(), room) << "the buffer's room is reused";
 }
 

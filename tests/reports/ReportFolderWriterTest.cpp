@@ -17,7 +17,7 @@ protected:
         const bool done = WriteReportFolders(xml, root, progress, length);
         if (finished)
             *finished = done;
-        return xml.TakeWritten();
+        return std::string(View(xml.TakeWritten()));
     }
 };
 
