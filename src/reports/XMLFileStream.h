@@ -105,7 +105,11 @@ private:
         p += name.size();
         *p++ = '=';
         *p++ = '"';
-        p = std::to_chars(p, p + 21, value).ptr;
+        // Nearly half of a report's numbers are one digit.
+        if (static_cast<unsigned long long>(value) < 10)
+            *p++ = char('0' + value);
+        else
+            p = std::to_chars(p, p + 21, value).ptr;
         *p++ = '"';
         FStream.Advance(p);
     }
