@@ -67,7 +67,7 @@ bool TProgramRun::OpenReport(const QString& file)
     }
     SortBranch(root->RootFolder.get(), FOptions.SortType, FOptions.ViewType);
     if (FRun.ExpandLevel > 0)
-        root->RootFolder->ExpandToLevel(FRun.ExpandLevel, FRun.ExpandThreshold);
+        root->RootFolder->ExpandNewTreeToLevel(FRun.ExpandLevel, FRun.ExpandThreshold);
     return true;
 }
 
@@ -91,7 +91,12 @@ void TProgramRun::RootScanEnded(TRoot* root)
         return; // a stopped scan exports nothing
     SortBranch(root->RootFolder.get(), FOptions.SortType, FOptions.ViewType);
     if (FRun.Unattended || FRun.NoWindow || FRun.ExpandLevel > 1 || !root->RootFolder->IsExpanded()) {
-        root->RootFolder->ExpandToLevel(FRun.ExpandLevel, FRun.ExpandThreshold);
+        // Exports never look below a closed folder: only a window shows
+        // what its branch keeps open.
+        if (FRun.NoWindow)
+            root->RootFolder->ExpandNewTreeToLevel(FRun.ExpandLevel, FRun.ExpandThreshold);
+        else
+            root->RootFolder->ExpandToLevel(FRun.ExpandLevel, FRun.ExpandThreshold);
         for (int medium = 1; medium < MediumCount; ++medium)
             FOptions.Media(medium).ExportFullBranch = false;
     }

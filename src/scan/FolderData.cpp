@@ -613,14 +613,19 @@ int TFolderData::CountSettledChildren()
     return count;
 }
 
-void TFolderData::ExpandToLevel(int levels, int minimumMB)
+void TFolderData::ExpandToLevel(int levels, int minimumMB, bool closeBranches)
 {
     const TGlobalOptions* options = Options();
     const int viewType = options ? options->ViewType : vt_size;
     const bool open = levels > 0 && GetValue(viewType, Mega).first >= minimumMB;
-    SetFlag(fdExpanded, open);
+    // Nearly every folder keeps its state: a read lets the walk run ahead
+    // through the tree, where a locked write each would stall it.
+    if (IsExpanded() != open)
+        SetFlag(fdExpanded, open);
+    if (!open && !closeBranches)
+        return;
     for (TFolderData* child : FChildren)
-        child->ExpandToLevel(open ? levels - 1 : 0, minimumMB);
+        child->ExpandToLevel(open ? levels - 1 : 0, minimumMB, closeBranches);
 }
 
 } // namespace kelvane

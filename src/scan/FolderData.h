@@ -129,7 +129,11 @@ public:
     int CountSettledChildren();
     // Opens levels of the tree below this node for folders of at least
     // minimumMB (by the ViewType option's value); closes the rest.
-    void ExpandToLevel(int levels, int minimumMB);
+    void ExpandToLevel(int levels, int minimumMB) { ExpandToLevel(levels, minimumMB, true); }
+    // The same for a tree in which no folder below this one is open (one just
+    // read from a report), or whose folders below closed ones nobody sees (no
+    // window shows it): closed folders' branches are left as they are.
+    void ExpandNewTreeToLevel(int levels, int minimumMB) { ExpandToLevel(levels, minimumMB, false); }
 
     std::string Name; // bytes as found on disk; for a root folder the root path
     TRoot* Root = nullptr;
@@ -143,6 +147,7 @@ public:
     std::atomic<uint8_t> Flags{0};
 
 private:
+    void ExpandToLevel(int levels, int minimumMB, bool closeBranches);
     // Flags set before other threads see the node: fdFilesItem, fdFileItem
     // and this one (a bit fdFilesItem and fdFileItem leave free).
     static constexpr uint8_t FixedBelowReparsePoint = 0x01;

@@ -110,8 +110,8 @@ TEST_F(ExportE2E, TextExportRowsFollowTheExpandedTreeInSizeOrder)
 TEST_F(ExportE2E, ExpandLevelsAndSortTypesShapeTheExport)
 {
     const QString out = Dir.path() + "/out.txt";
-    auto names = [&](const QStringList& arguments) {
-        const auto r = Run(arguments + QStringList{"/SAVE", out, Root});
+    auto shownAfter = [&](const QStringList& arguments) {
+        const auto r = Run(arguments);
         EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
         QStringList shown;
         for (const QString& row : Rows(Read(out)))
@@ -119,6 +119,7 @@ TEST_F(ExportE2E, ExpandLevelsAndSortTypesShapeTheExport)
                 shown.append(row.section('\t', 0, 0).mid(Root.size()));
         return shown;
     };
+    auto names = [&](const QStringList& arguments) { return shownAfter(arguments + QStringList{"/SAVE", out, Root}); };
     EXPECT_EQ(names({"/EXPAND", "2"}), QStringList({"", "/big", "/big/*.*", "/big/inner", "/small", "/*.*"}));
     EXPECT_EQ(names({"/EXPAND", "3MB"}), QStringList({"", "/big", "/big/*.*", "/big/inner", "/small", "/*.*"}))
         << "only folders over 3 MB open";
@@ -128,6 +129,12 @@ TEST_F(ExportE2E, ExpandLevelsAndSortTypesShapeTheExport)
     EXPECT_EQ(names({"/EXPAND", "9", "/SortType", "stName"}),
               QStringList({"", "/big", "/big/inner", "/big/*.*", "/small", "/*.*"}))
         << "by name, the files item comes after the subfolders";
+
+    const QString report = Dir.path() + "/r.xml";
+    ASSERT_EQ(Run({"/XML", report, Root}).ExitCode, 0);
+    EXPECT_EQ(shownAfter({"/OPEN", report, "/EXPAND", "2", "/SAVE", out}),
+              QStringList({"", "/big", "/big/*.*", "/big/inner", "/small", "/*.*"}))
+        << "a loaded report opens the same levels";
 }
 
 TEST_F(ExportE2E, NumbersFollowTheLocale)
