@@ -81,6 +81,7 @@ TRoot* ReadReportInParts(TRoots& roots, const TOpenReport& open, const TReportPa
     TReportReader first(roots, progress, &shared);
     std::unique_ptr<QIODevice> input = open(nullptr);
     bool ok = input && first.ReadFirstPart(*input, parts.Starts[1]);
+    shared.SetRoot(nullptr); // parts still waiting for a root give up
     if (!ok)
         shared.Stop = true;
     for (size_t i = 0; i < results.size(); ++i) {

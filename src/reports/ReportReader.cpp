@@ -60,17 +60,6 @@ std::vector<TFolderData*> OpenFolders(TFolderData* node, const TFolderData* stop
     return open;
 }
 
-void SetRootBelow(TFolderData* node, TRoot* root)
-{
-    std::vector<TFolderData*> pending{node};
-    while (!pending.empty()) {
-        TFolderData* n = pending.back();
-        pending.pop_back();
-        n->Root = root;
-        pending.insert(pending.end(), n->Children().begin(), n->Children().end());
-    }
-}
-
 } // namespace
 
 TReportReader::TReportReader(TRoots& roots, const TReportProgress& progress, TShared* shared)
@@ -183,9 +172,9 @@ bool TReportReader::Merge(TStandIn& standIn, TFolderData& folder)
     // child is read (the root folder keeps its own).
     if (hasChildren && folder.Children().empty() && &folder != FRoot->RootFolder.get())
         folder.SetOwnAggregates(nullptr);
+    // The part's folders belong to this root already (FolderRoot).
     for (TFolderData* child : n.TakeChildren()) {
         child->Parent = &folder;
-        SetRootBelow(child, FRoot.get());
         folder.AppendChild(child);
     }
     if (standIn.FilesAssigned)
@@ -198,6 +187,34 @@ bool TReportReader::Merge(TStandIn& standIn, TFolderData& folder)
         target.Ages = ages;
     }
     return true;
+}
+
+void TReportReader::TShared::SetRoot(TRoot* root)
+{
+    {
+        std::lock_guard lock(FLock);
+        if (FRootKnown)
+            return;
+        FRootKnown = true;
+        FRoot = root;
+    }
+    FRootSet.notify_all();
+}
+
+TRoot* TReportReader::TShared::WaitForRoot()
+{
+    std::unique_lock lock(FLock);
+    FRootSet.wait(lock, [this] { return FRootKnown; });
+    return FRoot;
+}
+
+TRoot* TReportReader::FolderRoot()
+{
+    if (!FLaterPart)
+        return FRoot.get();
+    if (!FLaterPartRoot && !(FLaterPartRoot = FShared->WaitForRoot()))
+        throw GiveUpPart; // the head made no root: one pass tells why
+    return FLaterPartRoot;
 }
 
 TFolderData* TReportReader::StandInTop() const
@@ -347,7 +364,7 @@ void TReportReader::StartFolder(const TReportAttributes& a)
         // The folder has children: its statistics come from them.
         FCurrent->SetOwnAggregates(nullptr);
     }
-    auto* node = new TFolderData(FCurrent, filesNode, std::string(), FRoot.get());
+    auto* node = new TFolderData(FCurrent, filesNode, std::string(), FolderRoot());
     FCurrent->AppendChild(node);
     FCurrent = node;
     FJustEntered = true;
@@ -382,6 +399,8 @@ void TReportReader::OnEnd(std::string_view n, const std::string& text)
             throw TReportStop{QStringLiteral("The report's 'Path' is empty")};
         FRoot = TRoot::CreateForReport(FRoots, QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
         FRoot->RootFolder->Name = path;
+        if (FShared)
+            FShared->SetRoot(FRoot.get());
         FCurrent = FRoot->RootFolder.get();
         FRootFolderSeen = false;
         return;

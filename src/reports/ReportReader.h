@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kelvane {
@@ -31,6 +33,19 @@ public:
         std::atomic<int> Done{0};     // folders read by later parts
         std::atomic<bool> Stop{false}; // cancelled, or a part failed
         std::atomic<bool> Cancelled{false};
+
+        // The root the first part makes at the report's head, which the
+        // later parts' folders belong to from the start. The first call
+        // counts: the first part ends with a null one, which lets waiting
+        // parts give up when the head made no root.
+        void SetRoot(TRoot* root);
+        TRoot* WaitForRoot();
+
+    private:
+        std::mutex FLock;
+        std::condition_variable FRootSet;
+        bool FRootKnown = false;
+        TRoot* FRoot = nullptr;
     };
 
     TReportReader(TRoots& roots, const TReportProgress& progress, TShared* shared = nullptr);
@@ -69,6 +84,8 @@ private:
     // Moves the items read so far into the list's folder.
     void FlushListItems();
     TFolderData* StandInTop() const;
+    // The root new folders belong to (a later part waits for the first's).
+    TRoot* FolderRoot();
     bool Merge(TStandIn& standIn, TFolderData& folder);
 
     TRoots& FRoots;
@@ -78,6 +95,7 @@ private:
     std::vector<TStandIn> FStandIns; // of a later part: [0] holds the folder open where it starts, [1] its parent, ...
     int FTotal = 10;
     std::unique_ptr<TRoot> FRoot;
+    TRoot* FLaterPartRoot = nullptr; // the first part's, once known
     TFolderData* FCurrent = nullptr;
     TFileAggregates* FAggregate = nullptr; // the one being read: its extensions or its owners
     bool FAggregateIsExtensions = false;

@@ -143,6 +143,10 @@ TEST_F(ReportParts, WhatOnlyOnePassCanReadIsReadInOnePass)
          head + folder("/srv/", "<Name>/srv/</Name>\r\n<TExtensionSizeArray>\r\n" + leaf + "</TExtensionSizeArray>\r\n" + leaf) + "</Root>\r\n", true},
         {"a bad value in a later folder",
          head + folder("/srv/", "<Name>/srv/</Name>\r\n" + leaf + folder("/srv/c/", "<Attributes>many</Attributes>\r\n")) + "</Root>\r\n", true},
+        {"folders before the path, after a long head: later parts wait for a root that never comes",
+         "<?xml version=\"1.0\"?>\r\n<Root>\r\n" + QByteArray("<Note/>\r\n").repeated(200000)
+             + folder("/srv/", "<Name>/srv/</Name>\r\n" + leaf + leaf) + "</Root>\r\n",
+         true},
         {"an unclosed folder", head + folder("/srv/", "<Name>/srv/</Name>\r\n" + leaf + "<Folder fullpath=\"/srv/d/\" IsFilesNode=\"0\">\r\n") + "</Root>\r\n", true},
     };
     for (const auto& c : cases) {
