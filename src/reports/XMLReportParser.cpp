@@ -232,6 +232,8 @@ TSizeData TReportParser::Counters(const TReportAttributes& a, int position)
 TFileAgeDistribution TReportParser::Ages(const TReportAttributes& a)
 {
     TFileAgeDistribution ages;
+    // Unrolled, each name is a constant: it is compared a word at a time.
+#pragma GCC unroll 8
     for (size_t i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
         ages.Counts[i] = int32_t(Number(a, ReportAgeNames::Counts[i], INT32_MIN, INT32_MAX, int(2 * i)));
         ages.Sizes[i] = Number(a, ReportAgeNames::Sizes[i], LLONG_MIN, LLONG_MAX, int(2 * i + 1));
