@@ -245,8 +245,9 @@ void TReportParser::AddItem(TFileAggregates& aggregates, bool extensions, const 
 {
     const std::string_view name = a.Find("name", 0).value_or("");
     // Names without escaped bytes (nearly all) are looked up where they lie.
-    TAssocSizeArray::TEntry& entry = name.find('\\') == std::string_view::npos ? aggregates.Item(extensions, name)
-                                                                                 : aggregates.Item(extensions, XmlUnescapeBytes(name));
+    TAssocSizeArray::TEntry& entry = name.find('\\') == std::string_view::npos
+        ? aggregates.Item(extensions, FItemKeys.Key(extensions, name))
+        : aggregates.Item(extensions, std::string_view(XmlUnescapeBytes(name)));
     entry.Add(Counters(a, 1));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "ItemKeyCache.h"
 #include "ReportAttributes.h"
 #include "scan/FileAgeDistribution.h"
 #include "scan/SizeData.h"
@@ -82,7 +83,7 @@ protected:
     static TSizeData Counters(const TReportAttributes& attributes, int position = 0);
     static TFileAgeDistribution Ages(const TReportAttributes& attributes);
     // Adds an "Item" of an extension or owner list to its entry.
-    static void AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& attributes);
+    void AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& attributes);
     // A time in two 32-bit halves.
     [[gnu::always_inline]] static TFileTime Time(const TReportAttributes& attributes, std::string_view low = "Low",
                                                  std::string_view high = "High", int position = 0)
@@ -128,6 +129,7 @@ private:
     int FFatalLine = 0;
     int FFatalColumn = 0;
     std::string FText;
+    TItemKeyCache FItemKeys;
     bool FOwnText = false; // no element started inside the open element yet
     QString FStopMessage;
     int FDepth = 0;

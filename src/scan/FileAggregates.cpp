@@ -8,21 +8,22 @@
 
 namespace kelvane {
 
-TAssocSizeArray::TEntry& TFileAggregates::Item(bool extensions, std::string_view utf8Key)
+uint32_t TFileAggregates::ItemKey(bool extensions, std::string_view utf8Key)
 {
     // ASCII keys (nearly all) are normalized as the text keys are, without
     // the trip through UTF-16.
     if (std::all_of(utf8Key.begin(), utf8Key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         if (!extensions)
-            return Users.GetSizeData(TAggregateKeys::Intern(utf8Key));
+            return TAggregateKeys::Intern(utf8Key);
         if (utf8Key == "(none)")
-            return Extensions.GetSizeData(TAggregateKeys::Intern("."));
+            return TAggregateKeys::Intern(".");
         thread_local std::string lowered;
         lowered.assign(utf8Key);
         LowerAsciiBytes(lowered);
-        return Extensions.GetSizeData(TAggregateKeys::Intern(lowered));
+        return TAggregateKeys::Intern(lowered);
     }
-    return Item(extensions, QString::fromUtf8(utf8Key.data(), qsizetype(utf8Key.size())));
+    const QString key = QString::fromUtf8(utf8Key.data(), qsizetype(utf8Key.size()));
+    return TAggregateKeys::Intern((extensions ? TExtensionSizeArray::NormalizedKey(key) : key).toStdString());
 }
 
 void TFileAggregates::AddAll(const TFileAggregates& other)

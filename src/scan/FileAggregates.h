@@ -22,7 +22,14 @@ struct TFileAggregates {
         return extensions ? Extensions.GetSizeData(key) : Users.GetSizeData(key);
     }
     // The same for a key in UTF-8 (as reports hold them).
-    TAssocSizeArray::TEntry& Item(bool extensions, std::string_view utf8Key);
+    TAssocSizeArray::TEntry& Item(bool extensions, std::string_view utf8Key) { return Item(extensions, ItemKey(extensions, utf8Key)); }
+    // The same for a key's id.
+    TAssocSizeArray::TEntry& Item(bool extensions, uint32_t keyId)
+    {
+        return extensions ? Extensions.GetSizeData(keyId) : Users.GetSizeData(keyId);
+    }
+    // The id of a key in UTF-8, normalized as the list's keys are.
+    static uint32_t ItemKey(bool extensions, std::string_view utf8Key);
 
     void AddAll(const TFileAggregates& other);
     void SubtractAll(const TFileAggregates& other);
