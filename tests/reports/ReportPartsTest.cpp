@@ -56,6 +56,14 @@ protected:
         EXPECT_FALSE(cancelled);
         if (!root)
             return {};
+        // Folders of every part belong to the new root.
+        std::vector<const TFolderData*> pending{root->RootFolder.get()};
+        while (!pending.empty()) {
+            const TFolderData* folder = pending.back();
+            pending.pop_back();
+            EXPECT_EQ(folder->Root, root) << folder->GetFullPathBytes();
+            pending.insert(pending.end(), folder->Children().begin(), folder->Children().end());
+        }
         const QByteArray text = StableReport(*root);
         Roots->Remove(root);
         return text;
