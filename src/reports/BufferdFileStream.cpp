@@ -59,7 +59,8 @@ void TBufferdFileStream::Grow(size_t count)
     TWrittenBytes larger;
     larger.reserve(std::max({FUsed + count, 2 * FPending.size(), size_t(4096)}));
     larger.resize(larger.capacity());
-    std::memcpy(larger.data(), FPending.data(), FUsed);
+    if (FUsed > 0) // an empty buffer may have no memory at all
+        std::memcpy(larger.data(), FPending.data(), FUsed);
     FPending.swap(larger);
 }
 
