@@ -79,21 +79,32 @@ MEMORY_DIR=/dev/shm
 MEMORY_REPORT="$MEMORY_DIR/kelvane-tree-report-$$.xml"
 trap 'rm -f "$MEMORY_REPORT"' EXIT
 "$DROMLET" /NOGUI /XML "$REPORT" "$TREE"
-hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$OUT/report.json" \
-    -n scan "$DROMLET /NOGUI $TREE" \
-    -n scan+xml "$DROMLET /NOGUI /XML $OUT/tree-report-2.xml $TREE" \
-    -n scan+xml-memory "$DROMLET /NOGUI /XML $MEMORY_REPORT $TREE" \
-    -n load "$DROMLET /NOGUI /OPEN $REPORT" >/dev/null
-python3 - "$OUT/report.json" "$REPORT" "$MEMORY_DIR" <<'PY'
-import json, os, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-mb = os.path.getsize(sys.argv[2]) / 1e6
-write = r["scan+xml"] - r["scan"]
-print(f"report: {mb:.1f} MB")
-print(f"  writing: +{write*1000:.0f} ms ({write/r['scan']*100:.0f} % of the scan, {mb/max(write,1e-9):.0f} MB/s)")
-memory = r["scan+xml-memory"] - r["scan"]
-print(f"  writing to {sys.argv[3]}: +{memory*1000:.0f} ms ({memory/r['scan']*100:.0f} % of the scan)")
-print(f"  loading: {r['load']*1000:.0f} ms ({r['load']/r['scan']*100:.0f} % of the scan, {mb/r['load']:.0f} MB/s)")
+# These machines drift by 10-25 % within minutes, more than writing costs:
+# the four commands are timed in short rounds side by side, and each
+# round's differences to its own scan are what count.
+ROUNDS=${ROUNDS:-8}
+rm -f "$OUT"/report-*.json
+for round in $(seq "$ROUNDS"); do
+    hyperfine -N --warmup 1 --runs 3 --export-json "$OUT/report-$round.json" \
+        -n scan "$DROMLET /NOGUI $TREE" \
+        -n scan+xml "$DROMLET /NOGUI /XML $OUT/tree-report-2.xml $TREE" \
+        -n scan+xml-memory "$DROMLET /NOGUI /XML $MEMORY_REPORT $TREE" \
+        -n load "$DROMLET /NOGUI /OPEN $REPORT" >/dev/null
+done
+python3 - "$REPORT" "$MEMORY_DIR" "$OUT"/report-*.json <<'PY'
+import json, os, statistics, sys
+mb = os.path.getsize(sys.argv[1]) / 1e6
+rounds = [{x["command"]: x["median"] for x in json.load(open(f))["results"]} for f in sys.argv[3:]]
+median = lambda values: statistics.median(values)
+scan = median([r["scan"] for r in rounds])
+write = median([r["scan+xml"] - r["scan"] for r in rounds])
+memory = median([r["scan+xml-memory"] - r["scan"] for r in rounds])
+load = median([r["load"] for r in rounds])
+share = lambda key: median([(r[key] - r["scan"]) / r["scan"] * 100 for r in rounds])
+print(f"report: {mb:.1f} MB; scan {scan*1000:.0f} ms (median of {len(rounds)} rounds)")
+print(f"  writing: +{write*1000:.0f} ms ({share('scan+xml'):.0f} % of the scan, {mb/max(write,1e-9):.0f} MB/s)")
+print(f"  writing to {sys.argv[2]}: +{memory*1000:.0f} ms ({share('scan+xml-memory'):.0f} % of the scan)")
+print(f"  loading: {load*1000:.0f} ms ({median([r['load']/r['scan'] for r in rounds])*100:.0f} % of the scan, {mb/load:.0f} MB/s)")
 PY
 # In one process: one pass over the report against its parts side by side,
 # and writing it.
