@@ -133,9 +133,10 @@ public:
     // The next stretch, or none after the last.
     std::optional<TStretch> Next()
     {
-        if (!FWalk.Next())
+        const TFolderData* first = FWalk.Next();
+        if (!first)
             return std::nullopt;
-        TStretch stretch{FWalk.Next(), 0};
+        TStretch stretch{first, 0};
         while (stretch.Count < FLength && FWalk.Next()) {
             ++stretch.Count;
             FWalk.Advance([](const TFolderData&) {});
