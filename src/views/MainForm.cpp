@@ -11,9 +11,10 @@
 #include "PercentBarDelegate.h"
 #include "ProgressDialog.h"
 #include "TopFilesModel.h"
-#include "app/ApplicationInfo.h"
-#include "app/EventLog.h"
+#include "lib/ApplicationInfo.h"
+#include "lib/EventLog.h"
 #include "app/GlobalOptions.h"
+#include "scan/NodeTexts.h"
 #include "app/ProgramRun.h"
 #include "lib/platform/Paths.h"
 #include "reports/AggregateList.h"
@@ -760,7 +761,7 @@ void TMainForm::ScanPath(const QString& path)
     QString wanted = path.trimmed();
     if (wanted == QLatin1String("~") || wanted.startsWith(QLatin1String("~/")))
         wanted = QDir::homePath() + wanted.mid(1); // as a shell would
-    const auto made = FRoots->ScanPath(wanted);
+    const auto made = FRoots->ScanPath(wanted, FOptions.ScanSettings());
     if (!made.empty())
         SetCurrentFolder(made.front()->RootFolder.get());
 }
@@ -776,7 +777,7 @@ void TMainForm::RefreshAllViews()
     FExtensionModel->SetFolder(IsPageShown(FExtensionList) && !scanning ? FCurrent : nullptr);
     FOwnerModel->SetFolder(IsPageShown(FOwnerList) && !scanning ? FCurrent : nullptr);
     AskForGrouping();
-    FTopFilesModel->SetRoot(FRightPane->currentWidget() == FTopFiles ? CurrentRoot() : nullptr);
+    FTopFilesModel->SetRoot(FRightPane->currentWidget() == FTopFiles ? CurrentRoot() : nullptr, FOptions.DisplayFormat());
     RefreshPageCharts();
     TRoot* root = CurrentRoot();
     UpdateCaption(root ? root->ReportCaption() : QString());
@@ -836,7 +837,7 @@ QWidget* TMainForm::CreateAggregatePage(bool extensions)
         const QString file = QFileDialog::getSaveFileName(this, tr("Save Kelvane Data"), {}, tr("Text Files (*.txt);;CSV Files (*.csv);;All files (*)"));
         if (file.isEmpty())
             return;
-        if (const QString error = SaveAggregateList(extensions ? ExtensionList(*FCurrent) : OwnerList(*FCurrent), file); !error.isEmpty())
+        if (const QString error = SaveAggregateList(extensions ? ExtensionList(*FCurrent, FOptions.ExportOptions()) : OwnerList(*FCurrent, FOptions.ExportOptions()), file); !error.isEmpty())
             ShowMessage(EEventType::Error, error);
     });
     if (extensions)
@@ -1057,7 +1058,7 @@ void TMainForm::RefreshOverview()
         if (std::find(left.begin(), left.end(), type) != left.end())
             continue;
         text += QStringLiteral("<b>") + FOptions.Columns.Header(type).toHtmlEscaped() + QStringLiteral(": </b>")
-            + top.GetColumnText(type, false, false).toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; ");
+            + TNodeTexts(FOptions.DisplayFormat()).ColumnText(top, type, false, false).toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; ");
         // An empty root shows its name only.
         if (std::exchange(first, false) && top.GetValue(vt_size, Byte).first == 0)
             break;
@@ -1083,7 +1084,7 @@ void TMainForm::RefreshStatusBar()
     if (root->TotalBytes > 0)
         free += QStringLiteral("  (of ") + FormatSizeAndUnit(root->TotalBytes, FOptions.SizeUnit) + QLatin1Char(')');
     FFreeSpaceText->setText(free);
-    FFilesText->setText(FCurrent->GetColumnText(viewtypes::vt_files, false, false).trimmed() + QStringLiteral(" Files"));
+    FFilesText->setText(TNodeTexts(FOptions.DisplayFormat()).ColumnText(*FCurrent, viewtypes::vt_files, false, false).trimmed() + QStringLiteral(" Files"));
     FExcludedText->setText(FCurrent->IsScanning() ? FormatNumber(root->ExcludedObjects.load(), 0) + QStringLiteral(" Excluded") : QString());
     FStatusText->setText(root->IsScanning() ? tr("Scanning %1 ...").arg(root->Path) : root->GetTitle());
 }
@@ -1101,9 +1102,9 @@ void TMainForm::ShowSelectionSummary()
         sum.SizeData().Add(FDetailsModel->EntryAt(row.row())->SizeData());
     const int viewType = qMax(int(viewtypes::vt_size), int(FOptions.ViewType));
     if (viewType == viewtypes::vt_percent)
-        FExcludedText->setText(sum.SizeData().GetText(viewtypes::vt_percent, viewtypes::None, false, FCurrent->SizeData().Size));
+        FExcludedText->setText(sum.SizeData().GetText(viewtypes::vt_percent, viewtypes::None, FOptions.Decimals, false, FCurrent->SizeData().Size));
     else
-        FExcludedText->setText(sum.SizeData().GetText(viewType, FOptions.SizeUnit, false));
+        FExcludedText->setText(sum.SizeData().GetText(viewType, FOptions.SizeUnit, FOptions.Decimals, false));
     FFilesText->setText(tr("%1 Objects").arg(rows.size()));
 }
 
@@ -1187,7 +1188,7 @@ void TMainForm::ExpandCurrent(int levels, int minimumMB)
 {
     if (!FCurrent || (CurrentRoot() && CurrentRoot()->IsScanning()))
         return;
-    FCurrent->ExpandToLevel(levels, minimumMB);
+    FCurrent->ExpandToLevel(levels, minimumMB, FOptions.ViewType);
     const QModelIndex index = FTreeModel->IndexOf(FCurrent);
     if (FCurrent->IsExpanded())
         FTree->expand(index);
@@ -1253,7 +1254,8 @@ void TMainForm::ExportCurrent(bool html)
     if (file.isEmpty())
         return;
     TFolderData& top = *root->RootFolder;
-    const QString error = html ? ExportHTMLFile(top, file, {}, FProgress->Callback()) : ExportTextFile(top, file, false, FProgress->Callback());
+    const QString error = html ? ExportHTMLFile(top, file, FOptions.ExportOptions(), {}, FProgress->Callback())
+                               : ExportTextFile(top, file, FOptions.ExportOptions(), false, FProgress->Callback());
     FProgress->Close();
     if (!error.isEmpty())
         ShowMessage(EEventType::Error, error);
