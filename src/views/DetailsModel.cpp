@@ -1,6 +1,7 @@
 #include "DetailsModel.h"
 
 #include "PercentBarDelegate.h"
+#include "PlainText.h"
 #include "app/GlobalOptions.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/OwnerNames.h"
@@ -143,7 +144,7 @@ QVariant TDetailsModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        return type == vt_Name ? QVariant(entry->GetHint()) : QVariant();
+        return type == vt_Name ? QVariant(PlainToolTip(entry->GetHint())) : QVariant();
     case Qt::DecorationRole:
         return type == vt_Name ? QVariant(IconOf(*entry)) : QVariant();
     case TPercentBarDelegate::ShareRole: {

@@ -1,6 +1,7 @@
 #include "FolderTreeModel.h"
 
 #include "BgrColor.h"
+#include "PlainText.h"
 #include "app/GlobalOptions.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
@@ -192,7 +193,7 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return folder->GetDisplayName();
     case Qt::ToolTipRole:
-        return FOptions.ShowLongTooltips ? QVariant(folder->GetHint()) : QVariant();
+        return FOptions.ShowLongTooltips ? QVariant(PlainToolTip(folder->GetHint())) : QVariant();
     case Qt::FontRole:
         if (folder->IsEmphasized()) {
             QFont bold;

@@ -16,11 +16,52 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QTextDocument>
 #include <QValueAxis>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
 
 namespace kelvane {
 
 namespace {
+
+// Qt Charts keeps this gap between the pie's rim and a label's arm.
+constexpr double LabelArmGap = 5;
+// Slices below this share never get a label of their own.
+constexpr double LabelledShare = 0.01;
+
+// A point at a distance from the centre in a pie's direction (degrees
+// clockwise from twelve o'clock).
+QPointF Towards(double angle, double length)
+{
+    const double radians = qDegreesToRadians(angle);
+    return {std::sin(radians) * length, -std::cos(radians) * length};
+}
+
+// Where Qt Charts draws a slice's outside label: the arm leaves the rim at
+// the middle of the slice, and the label sits on the arm's end, to its right
+// on the right half of the pie and to its left on the left half.
+QRectF LabelRect(const QPieSlice& slice, QPointF centre, double radius)
+{
+    double angle = std::fmod(slice.startAngle() + slice.angleSpan() / 2, 360.0);
+    if (angle < 0)
+        angle += 360.0;
+    // Arms never point straight down.
+    if (angle > 170 && angle < 180)
+        angle = 170;
+    else if (angle > 180 && angle < 190)
+        angle = 190;
+    const QPointF armStart = centre + Towards(angle, radius + LabelArmGap);
+    const QPointF armEnd = armStart + Towards(angle, radius * slice.labelArmLengthFactor());
+    QTextDocument text;
+    text.setDocumentMargin(1);
+    text.setDefaultFont(slice.labelFont());
+    text.setHtml(slice.label());
+    const QSizeF size(text.idealWidth() + 2, text.size().height());
+    const double left = angle < 180 ? armEnd.x() : armEnd.x() - size.width();
+    return {QPointF(left, armEnd.y() - size.height()), size};
+}
 
 QChart* CreatePie(const TMainChartData& data, QChart* chart)
 {
@@ -30,12 +71,21 @@ QChart* CreatePie(const TMainChartData& data, QChart* chart)
         total += item.Value;
     for (const TChartItem& item : data.Items) {
         const double percent = total > 0 ? item.Value * 100.0 / total : 0.0;
-        QPieSlice* slice = pie->append(QStringLiteral("%1 %2 %").arg(item.Label).arg(percent, 0, 'f', 1), qMax(0.0, item.Value));
-        slice->setColor(BgrColor(item.IsFreeSpace ? FreeSpaceColour : ChartPaletteColour(item.ColourIndex)));
-        slice->setLabelVisible(percent >= 1.0);
+        QPieSlice* slice = pie->append(QStringLiteral("%1 %2 %").arg(ChartText(item.Label)).arg(percent, 0, 'f', 1), qMax(0.0, item.Value));
+        const QColor colour = BgrColor(item.IsFreeSpace ? FreeSpaceColour : ChartPaletteColour(item.ColourIndex));
+        slice->setColor(colour);
+        slice->setPen(ChartOutline(colour));
     }
     pie->setPieSize(0.7);
     chart->addSeries(pie);
+    // Names are listed beside the pie, one a line, where they have the room
+    // a row below it would not give them.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    // Labels are placed once the pie's size is known, and again whenever it
+    // changes or the pie turns.
+    QObject::connect(chart, &QChart::plotAreaChanged, pie, [pie](const QRectF& area) { PlacePieLabels(pie, area.size()); });
+    if (!pie->slices().isEmpty())
+        QObject::connect(pie->slices().first(), &QPieSlice::startAngleChanged, pie, [chart, pie] { PlacePieLabels(pie, chart->plotArea().size()); });
     // The "Other" slice stands for many entries: the legend names the real ones.
     const QList<QLegendMarker*> markers = chart->legend()->markers(pie);
     for (int i = 0; i < markers.size() && i < int(data.Items.size()); ++i)
@@ -48,14 +98,16 @@ QChart* CreateBars(const TMainChartData& data, QChart* chart)
 {
     auto* size = new QBarSet(QStringLiteral("Size"));
     size->setColor(QColor(192, 192, 192));
+    size->setPen(ChartOutline(size->color()));
     auto* wasted = new QBarSet(QStringLiteral("Wasted Space"));
     wasted->setColor(BgrColor(0x0080FF));
+    wasted->setPen(ChartOutline(wasted->color()));
     // Categories run from the bottom up: the first item is appended last so
     // that it is drawn at the top.
     QStringList labels;
     for (auto it = data.Items.rbegin(); it != data.Items.rend(); ++it) {
         // Labels must be unique for the category axis.
-        QString label = it->Label;
+        QString label = ChartText(it->Label);
         while (labels.contains(label))
             label += QLatin1Char(' ');
         labels.append(label);
@@ -84,10 +136,50 @@ QChart* CreateBars(const TMainChartData& data, QChart* chart)
 
 } // namespace
 
+QString ChartText(const QString& plain)
+{
+    return plain.toHtmlEscaped();
+}
+
+QPen ChartOutline(const QColor& fill)
+{
+    QPen pen(fill.darker(170));
+    pen.setWidthF(1.0);
+    return pen;
+}
+
+void PlacePieLabels(QPieSeries* pie, const QSizeF& area)
+{
+    const QList<QPieSlice*> slices = pie->slices();
+    if (slices.isEmpty() || area.isEmpty())
+        return;
+    // As Qt Charts sizes the pie in its plot area.
+    const QRectF bounds(QPointF(0, 0), area);
+    const QPointF centre(area.width() * pie->horizontalPosition(), area.height() * pie->verticalPosition());
+    const double radius = std::min(area.width(), area.height()) / 2 * pie->pieSize();
+    QList<QPieSlice*> order = slices;
+    std::stable_sort(order.begin(), order.end(), [](const QPieSlice* a, const QPieSlice* b) { return a->value() > b->value(); });
+    std::vector<QRectF> shown;
+    for (QPieSlice* slice : order) {
+        bool visible = slice->percentage() >= LabelledShare;
+        if (visible) {
+            // A little room between neighbours.
+            // Whole or not at all: Qt Charts would cut a label short at the
+            // plot area's sides.
+            const QRectF label = LabelRect(*slice, centre, radius).adjusted(-2, -1, 2, 1);
+            visible = bounds.contains(label)
+                && std::none_of(shown.begin(), shown.end(), [&](const QRectF& other) { return other.intersects(label); });
+            if (visible)
+                shown.push_back(label);
+        }
+        slice->setLabelVisible(visible);
+    }
+}
+
 QChart* CreateMainChart(const TMainChartData& data, bool gradient)
 {
     auto* chart = new QChart;
-    chart->setTitle(data.Title);
+    chart->setTitle(ChartText(data.Title));
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(5, 30, 20, 5));
     chart->setAnimationOptions(QChart::NoAnimation);

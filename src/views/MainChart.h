@@ -1,11 +1,13 @@
 #pragma once
 #include "ChartData.h"
 
+#include <QPen>
 #include <QSize>
 #include <QString>
 #include <functional>
 
 class QChart;
+class QPieSeries;
 
 namespace kelvane {
 
@@ -13,6 +15,20 @@ namespace kelvane {
 // (size, and wasted space in orange), with the slice palette, the title and
 // the background gradient. The caller owns the chart.
 QChart* CreateMainChart(const TMainChartData& data, bool gradient);
+
+// Qt Charts draws titles, slice labels, axis categories and legend entries
+// as rich text: names go through here so that they show literally.
+QString ChartText(const QString& plain);
+
+// Slices and bars are outlined with a thin darker line, so that a white one
+// stays visible on the white background.
+QPen ChartOutline(const QColor& fill);
+
+// Shows the labels of the pie's slices that fit beside it, the largest
+// slices first: a label that would cover one already shown, or leave the
+// plot area (of the given size), is hidden; the legend still names its
+// slice. The main chart does this whenever its plot area changes.
+void PlacePieLabels(QPieSeries* pie, const QSizeF& area);
 
 // The item behind a double-clicked slice or bar: onItem gets its index in
 // data.Items.

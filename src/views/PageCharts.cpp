@@ -3,6 +3,7 @@
 #include "AggregateListModel.h"
 #include "BgrColor.h"
 #include "ChartData.h"
+#include "MainChart.h"
 #include "lib/platform/FileTime.h"
 #include "reports/HistoryReader.h"
 #include "scan/FileAggregates.h"
@@ -52,17 +53,18 @@ QChart* CreateAggregateChart(const TAggregateListModel& list, bool extensions, T
     series->setName(extensions ? QStringLiteral("Extensions") : QStringLiteral("Users Chart"));
     QStringList labels;
     for (int row = bars - 1; row >= 0; --row) {
-        QString label = list.NameAt(row);
+        QString label = ChartText(list.NameAt(row));
         while (labels.contains(label))
             label += QLatin1Char(' ');
         labels.append(label);
     }
     for (int row = 0; row < bars; ++row) {
         // One set per row, its value in its own category: each bar its own colour.
-        auto* set = new QBarSet(list.NameAt(row));
+        auto* set = new QBarSet(ChartText(list.NameAt(row)));
         for (int category = 0; category < bars; ++category)
             *set << (category == bars - 1 - row ? ConvertToUnit(unit, double(list.EntryAt(row).Size)) : 0.0);
         set->setColor(BgrColor(ChartPaletteColour(row)));
+        set->setPen(ChartOutline(set->color()));
         series->append(set);
     }
     chart->addSeries(series);
@@ -90,7 +92,7 @@ QChart* CreateFileAgeChart(const TFolderData& folder, int viewType, TUnitType un
     const TFileAgeDistribution ages = folder.SubtreeAggregates().Ages;
     const bool counts = viewType == vt_files;
     auto* chart = new QChart;
-    chart->setTitle(folder.Parent ? folder.GetFullPath() : (folder.Root ? folder.Root->GetTitle() : QString()));
+    chart->setTitle(ChartText(folder.Parent ? folder.GetFullPath() : (folder.Root ? folder.Root->GetTitle() : QString())));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->hide();
     // One set per class, each with its value in its own category only:
@@ -98,15 +100,17 @@ QChart* CreateFileAgeChart(const TFolderData& folder, int viewType, TUnitType un
     auto* series = new QStackedBarSeries(chart);
     QStringList labels;
     for (int i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
-        // Every class but the first and last reads "previous - own".
-        const QString label = i == 0 || i == TFileAgeDistribution::ClassCount - 1
-            ? QString::fromLatin1(names[i])
-            : QString::fromLatin1(names[i - 1]) + QStringLiteral(" - ") + QString::fromLatin1(names[i]);
-        labels.append(label);
-        auto* set = new QBarSet(label);
+        // Every class but the first and last reads "previous - own", on two
+        // lines: a category is as wide as its bar, and one line would not fit.
+        const QString own = QString::fromLatin1(names[i]);
+        const bool span = i > 0 && i < TFileAgeDistribution::ClassCount - 1;
+        const QString previous = span ? QString::fromLatin1(names[i - 1]) + QStringLiteral(" -") : QString();
+        labels.append(span ? ChartText(previous) + QStringLiteral("<br>") + ChartText(own) : ChartText(own));
+        auto* set = new QBarSet(ChartText(span ? previous + QLatin1Char(' ') + own : own));
         for (int j = 0; j < TFileAgeDistribution::ClassCount; ++j)
             *set << (j == i ? (counts ? double(ages.Counts[size_t(i)]) : ConvertToUnit(unit, double(ages.Sizes[size_t(i)]))) : 0.0);
         set->setColor(BgrColor(colours[i]));
+        set->setPen(ChartOutline(set->color()));
         series->append(set);
     }
     series->setBarWidth(0.8);
@@ -127,7 +131,7 @@ QChart* CreateHistoryChart(TRoot& root, TUnitType unit, bool showZero)
     if (unit == Mixed || unit == None)
         unit = Mega;
     auto* chart = new QChart;
-    chart->setTitle(root.Path);
+    chart->setTitle(ChartText(root.Path));
     chart->setAnimationOptions(QChart::NoAnimation);
     auto* size = new QLineSeries(chart);
     size->setName(QStringLiteral("Size"));

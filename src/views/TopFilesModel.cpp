@@ -1,5 +1,6 @@
 #include "TopFilesModel.h"
 
+#include "PlainText.h"
 #include "scan/Root.h"
 #include "scan/TopSizeFileList.h"
 
@@ -45,7 +46,7 @@ QVariant TTopFilesModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return file.GetColumnText(Columns[index.column()]);
     case Qt::ToolTipRole:
-        return file.GetHint();
+        return PlainToolTip(file.GetHint());
     case Qt::TextAlignmentRole:
         return Columns[index.column()] == vt_size ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:
