@@ -39,10 +39,20 @@ QPointF Towards(double angle, double length)
     return {std::sin(radians) * length, -std::cos(radians) * length};
 }
 
+// The size of a slice's label as Qt Charts lays it out.
+QSizeF LabelSize(const QPieSlice& slice)
+{
+    QTextDocument text;
+    text.setDocumentMargin(1);
+    text.setDefaultFont(slice.labelFont());
+    text.setHtml(slice.label());
+    return {text.idealWidth() + 2, text.size().height()};
+}
+
 // Where Qt Charts draws a slice's outside label: the arm leaves the rim at
 // the middle of the slice, and the label sits on the arm's end, to its right
 // on the right half of the pie and to its left on the left half.
-QRectF LabelRect(const QPieSlice& slice, QPointF centre, double radius)
+QRectF LabelRect(const QPieSlice& slice, QSizeF size, QPointF centre, double radius)
 {
     double angle = std::fmod(slice.startAngle() + slice.angleSpan() / 2, 360.0);
     if (angle < 0)
@@ -54,11 +64,6 @@ QRectF LabelRect(const QPieSlice& slice, QPointF centre, double radius)
         angle = 190;
     const QPointF armStart = centre + Towards(angle, radius + LabelArmGap);
     const QPointF armEnd = armStart + Towards(angle, radius * slice.labelArmLengthFactor());
-    QTextDocument text;
-    text.setDocumentMargin(1);
-    text.setDefaultFont(slice.labelFont());
-    text.setHtml(slice.label());
-    const QSizeF size(text.idealWidth() + 2, text.size().height());
     const double left = angle < 180 ? armEnd.x() : armEnd.x() - size.width();
     return {QPointF(left, armEnd.y() - size.height()), size};
 }
@@ -153,27 +158,49 @@ void PlacePieLabels(QPieSeries* pie, const QSizeF& area)
     const QList<QPieSlice*> slices = pie->slices();
     if (slices.isEmpty() || area.isEmpty())
         return;
-    // As Qt Charts sizes the pie in its plot area.
+    QList<QPieSlice*> order;
+    std::vector<QSizeF> sizes;
+    for (QPieSlice* slice : slices) {
+        slice->setLabelVisible(false);
+        if (slice->percentage() >= LabelledShare)
+            order.append(slice);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const QPieSlice* a, const QPieSlice* b) { return a->value() > b->value(); });
+    for (const QPieSlice* slice : order)
+        sizes.push_back(LabelSize(*slice));
+    // As Qt Charts places the pie in its plot area.
     const QRectF bounds(QPointF(0, 0), area);
     const QPointF centre(area.width() * pie->horizontalPosition(), area.height() * pie->verticalPosition());
-    const double radius = std::min(area.width(), area.height()) / 2 * pie->pieSize();
-    QList<QPieSlice*> order = slices;
-    std::stable_sort(order.begin(), order.end(), [](const QPieSlice* a, const QPieSlice* b) { return a->value() > b->value(); });
-    std::vector<QRectF> shown;
-    for (QPieSlice* slice : order) {
-        bool visible = slice->percentage() >= LabelledShare;
-        if (visible) {
+    // The labels shown around a pie of a size: whole ones only (Qt Charts
+    // would cut a label short at the plot area's sides), none covering
+    // another.
+    auto place = [&](double pieSize) {
+        const double radius = std::min(area.width(), area.height()) / 2 * pieSize;
+        std::vector<QRectF> shown;
+        std::vector<bool> visible(size_t(order.size()), false);
+        for (qsizetype i = 0; i < order.size(); ++i) {
             // A little room between neighbours.
-            // Whole or not at all: Qt Charts would cut a label short at the
-            // plot area's sides.
-            const QRectF label = LabelRect(*slice, centre, radius).adjusted(-2, -1, 2, 1);
-            visible = bounds.contains(label)
-                && std::none_of(shown.begin(), shown.end(), [&](const QRectF& other) { return other.intersects(label); });
-            if (visible)
+            const QRectF label = LabelRect(*order[i], sizes[size_t(i)], centre, radius).adjusted(-2, -1, 2, 1);
+            if (bounds.contains(label) && std::none_of(shown.begin(), shown.end(), [&](const QRectF& other) { return other.intersects(label); })) {
                 shown.push_back(label);
+                visible[size_t(i)] = true;
+            }
         }
-        slice->setLabelVisible(visible);
+        return visible;
+    };
+    // The largest pie that shows the most labels.
+    double best = 0;
+    std::vector<bool> bestVisible;
+    for (const double pieSize : {0.7, 0.62, 0.55}) {
+        std::vector<bool> visible = place(pieSize);
+        if (best == 0 || std::count(visible.begin(), visible.end(), true) > std::count(bestVisible.begin(), bestVisible.end(), true)) {
+            best = pieSize;
+            bestVisible = std::move(visible);
+        }
     }
+    pie->setPieSize(best);
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i]->setLabelVisible(bestVisible[size_t(i)]);
 }
 
 QChart* CreateMainChart(const TMainChartData& data, bool gradient)

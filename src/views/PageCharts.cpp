@@ -19,8 +19,10 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
+#include <QTextDocumentFragment>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -76,6 +78,16 @@ QChart* CreateAggregateChart(const TAggregateListModel& list, bool extensions, T
     axisY->setTruncateLabels(false);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
+    // As many of the first rows as have room for their names: squeezed
+    // further, bars turn into lines and every other name is left out.
+    QObject::connect(chart, &QChart::plotAreaChanged, axisY, [axisY](const QRectF& area) {
+        const QStringList categories = axisY->categories();
+        if (categories.isEmpty())
+            return;
+        const double room = QFontMetricsF(axisY->labelsFont()).height() + 3;
+        const qsizetype shown = std::clamp<qsizetype>(qsizetype(area.height() / room), 1, categories.size());
+        axisY->setRange(categories.at(categories.size() - shown), categories.last());
+    });
     auto* axisX = new QValueAxis(chart);
     axisX->setLabelFormat(QStringLiteral("%.1f") + UnitSuffix(unit));
     chart->addAxis(axisX, Qt::AlignBottom);
@@ -117,8 +129,20 @@ QChart* CreateFileAgeChart(const TFolderData& folder, int viewType, TUnitType un
     chart->addSeries(series);
     auto* axisX = new QBarCategoryAxis(chart);
     axisX->append(labels);
+    // Never cut short: where a class's longest line is wider than its bar's
+    // room, the names turn upright.
+    axisX->setTruncateLabels(false);
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
+    QObject::connect(chart, &QChart::plotAreaChanged, axisX, [axisX](const QRectF& area) {
+        const QFontMetricsF metrics(axisX->labelsFont());
+        double widest = 0;
+        for (const QString& label : axisX->categories())
+            for (const QString& line : label.split(QStringLiteral("<br>")))
+                widest = std::max(widest, metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(line).toPlainText()));
+        const double room = area.width() / std::max<qsizetype>(axisX->count(), 1) - 6; // some space between neighbours
+        axisX->setLabelsAngle(widest > room ? -90 : 0);
+    });
     auto* axisY = new QValueAxis(chart);
     axisY->setLabelFormat(counts ? QStringLiteral("%.0f") : QStringLiteral("%.1f") + UnitSuffix(unit));
     chart->addAxis(axisY, Qt::AlignLeft);
@@ -137,9 +161,15 @@ QChart* CreateHistoryChart(TRoot& root, TUnitType unit, bool showZero)
     size->setName(QStringLiteral("Size"));
     auto* allocated = new QLineSeries(chart);
     allocated->setName(QStringLiteral("Allocated"));
+    // Points as well as lines: a single scan is a point of its own.
+    size->setPointsVisible(true);
+    allocated->setPointsVisible(true);
     double low = 0, high = 0;
+    QDateTime earliest, latest;
     bool first = true;
     auto add = [&](const QDateTime& when, const TSizeData& data) {
+        earliest = first ? when : std::min(earliest, when);
+        latest = first ? when : std::max(latest, when);
         const double s = ConvertToUnit(unit, double(data.Size));
         const double a = ConvertToUnit(unit, double(data.Allocated));
         size->append(double(when.toMSecsSinceEpoch()), s);
@@ -157,6 +187,13 @@ QChart* CreateHistoryChart(TRoot& root, TUnitType unit, bool showZero)
     chart->addSeries(allocated);
     auto* axisX = new QDateTimeAxis(chart);
     axisX->setFormat(QStringLiteral("yyyy-MM-dd"));
+    // A day either side: scans of one day still get a span, and the first
+    // and last points are not drawn on the chart's edges.
+    if (!first) {
+        axisX->setRange(earliest.addDays(-1), latest.addDays(1));
+        // Ticks a day apart at least: the labels show days.
+        axisX->setTickCount(int(std::clamp<qint64>(earliest.daysTo(latest) + 3, 2, 5)));
+    }
     chart->addAxis(axisX, Qt::AlignBottom);
     auto* axisY = new QValueAxis(chart);
     axisY->setLabelFormat(QStringLiteral("%.1f") + UnitSuffix(unit));

@@ -149,14 +149,26 @@ private slots:
     }
 
     // Every age class shows its whole name under its bar, also where the
-    // bars are narrow.
+    // bars are narrow, and no name covers another.
     void fileAgeClassNamesShowWhole()
     {
-        TLaidOut chart(CreateFileAgeChart(*FRoot->RootFolder, vt_size, Mega), {560, 360});
-        const QStringList texts = chart.Texts();
-        for (const char* name : {"1 Day", "1 Day - 1 Week", "1 Week - 1 Month", "1 Month - 6 Months", "6 Months - 1 Year",
-                                 "1 Year - 2 Years", ">2 Years"})
-            QVERIFY2(texts.contains(name), qPrintable(QString(name) + " in " + texts.join('|')));
+        for (const QSize size : {QSize(900, 500), QSize(480, 360)}) {
+            TLaidOut chart(CreateFileAgeChart(*FRoot->RootFolder, vt_size, Mega), size);
+            QStringList texts;
+            QList<QRectF> places;
+            for (QGraphicsTextItem* item : chart.TextItems())
+                if (item->sceneBoundingRect().top() > size.height() * 0.7) { // under the bars
+                    texts.append(TLaidOut::Read(item));
+                    places.append(item->mapRectToScene(item->boundingRect()));
+                }
+            QCOMPARE(texts.size(), 7);
+            for (const char* name : {"1 Day", "1 Day - 1 Week", "1 Week - 1 Month", "1 Month - 6 Months", "6 Months - 1 Year",
+                                     "1 Year - 2 Years", ">2 Years"})
+                QVERIFY2(texts.contains(name), qPrintable(QString(name) + " in " + texts.join('|')));
+            for (int i = 0; i < places.size(); ++i)
+                for (int j = i + 1; j < places.size(); ++j)
+                    QVERIFY2(!places[i].intersects(places[j]), qPrintable(texts[i] + " covers " + texts[j]));
+        }
     }
 
     // A white (or black) slice or bar keeps a visible edge on the white
@@ -343,16 +355,19 @@ private:
                     texts.append(text);
             return texts;
         }
-        // As read: a line break reads as a space.
         QStringList Texts() const
         {
             QStringList texts;
-            for (const QGraphicsTextItem* item : TextItems()) {
-                QString text = item->toPlainText();
-                text.replace(QChar::LineSeparator, ' ').replace('\n', ' ');
-                texts.append(text.simplified());
-            }
+            for (const QGraphicsTextItem* item : TextItems())
+                texts.append(Read(item));
             return texts;
+        }
+        // As read: a line break reads as a space.
+        static QString Read(const QGraphicsTextItem* item)
+        {
+            QString text = item->toPlainText();
+            text.replace(QChar::LineSeparator, ' ').replace('\n', ' ');
+            return text.simplified();
         }
         QGraphicsScene Scene;
         QChart* Chart;
