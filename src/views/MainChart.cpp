@@ -30,6 +30,8 @@ namespace {
 constexpr double LabelArmGap = 5;
 // Slices below this share never get a label of their own.
 constexpr double LabelledShare = 0.01;
+// A label cut shorter than this would say too little.
+constexpr double MinimumCutLabelWidth = 90;
 
 // A point at a distance from the centre in a pie's direction (degrees
 // clockwise from twelve o'clock).
@@ -171,33 +173,40 @@ void PlacePieLabels(QPieSeries* pie, const QSizeF& area)
     // As Qt Charts places the pie in its plot area.
     const QRectF bounds(QPointF(0, 0), area);
     const QPointF centre(area.width() * pie->horizontalPosition(), area.height() * pie->verticalPosition());
-    // The labels shown around a pie of a size: whole ones only (Qt Charts
-    // would cut a label short at the plot area's sides), none covering
-    // another.
-    auto place = [&](double pieSize) {
+    // The labels shown around a pie of a size, none covering another. Qt
+    // Charts cuts a label short at the plot area's sides: a cut one is
+    // shown only when asked for, and only while enough of it is left.
+    auto place = [&](double pieSize, bool cutShort) {
         const double radius = std::min(area.width(), area.height()) / 2 * pieSize;
         std::vector<QRectF> shown;
         std::vector<bool> visible(size_t(order.size()), false);
         for (qsizetype i = 0; i < order.size(); ++i) {
             // A little room between neighbours.
-            const QRectF label = LabelRect(*order[i], sizes[size_t(i)], centre, radius).adjusted(-2, -1, 2, 1);
-            if (bounds.contains(label) && std::none_of(shown.begin(), shown.end(), [&](const QRectF& other) { return other.intersects(label); })) {
+            QRectF label = LabelRect(*order[i], sizes[size_t(i)], centre, radius).adjusted(-2, -1, 2, 1);
+            if (!bounds.contains(label)) {
+                label.setLeft(std::max(label.left(), bounds.left()));
+                label.setRight(std::min(label.right(), bounds.right()));
+                if (!cutShort || label.width() < MinimumCutLabelWidth || label.top() < bounds.top() || label.bottom() > bounds.bottom())
+                    continue;
+            }
+            if (std::none_of(shown.begin(), shown.end(), [&](const QRectF& other) { return other.intersects(label); })) {
                 shown.push_back(label);
                 visible[size_t(i)] = true;
             }
         }
         return visible;
     };
-    // The largest pie that shows the most labels.
+    // The largest pie that shows the most whole labels.
     double best = 0;
-    std::vector<bool> bestVisible;
-    for (const double pieSize : {0.7, 0.62, 0.55}) {
-        std::vector<bool> visible = place(pieSize);
-        if (best == 0 || std::count(visible.begin(), visible.end(), true) > std::count(bestVisible.begin(), bestVisible.end(), true)) {
+    qsizetype mostWhole = -1;
+    for (const double pieSize : {0.7, 0.62, 0.55, 0.48}) {
+        const std::vector<bool> visible = place(pieSize, false);
+        if (const qsizetype whole = std::count(visible.begin(), visible.end(), true); whole > mostWhole) {
             best = pieSize;
-            bestVisible = std::move(visible);
+            mostWhole = whole;
         }
     }
+    const std::vector<bool> bestVisible = place(best, true);
     pie->setPieSize(best);
     for (qsizetype i = 0; i < order.size(); ++i)
         order[i]->setLabelVisible(bestVisible[size_t(i)]);

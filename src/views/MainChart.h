@@ -25,10 +25,11 @@ QString ChartText(const QString& plain);
 QPen ChartOutline(const QColor& fill);
 
 // Shows the labels of the pie's slices that fit beside it, the largest
-// slices first: a label that would cover one already shown, or leave the
-// plot area (of the given size), is hidden; the legend still names its
-// slice. The pie is made a little smaller where that leaves room for more
-// labels. The main chart does this whenever its plot area changes.
+// slices first: a label that would cover one already shown is hidden (the
+// legend still names its slice), and one that reaches out of the plot area
+// (of the given size) is cut short, or hidden when little of it would be
+// left. The pie is made a little smaller where that leaves room for more
+// whole labels. The main chart does this whenever its plot area changes.
 void PlacePieLabels(QPieSeries* pie, const QSizeF& area);
 
 // The item behind a double-clicked slice or bar: onItem gets its index in

@@ -226,8 +226,8 @@ private slots:
     }
 
     // The legend beside the pie has the room for whole names; labels of
-    // small neighbouring slices never cover each other, and none is cut
-    // short.
+    // small neighbouring slices never cover each other, and one is cut short
+    // only where it reaches out of the chart.
     void pieLegendNamesWholeAndLabelsApart()
     {
         // Large slices, then a run of small ones side by side.
@@ -254,8 +254,14 @@ private slots:
             legend.sort();
             names.sort();
             QCOMPARE(legend, names);
-            for (const QString& label : labels)
-                QVERIFY2(names.contains(label), qPrintable("cut short: " + label));
+            for (const QString& label : labels) {
+                const bool cut = label.endsWith("...");
+                QVERIFY2(names.contains(label) || (cut && std::any_of(names.begin(), names.end(), [&](const QString& name) {
+                                                        return name.startsWith(label.chopped(3));
+                                                    })),
+                         qPrintable(label));
+                QVERIFY2(!cut || size.width() < 1000, qPrintable("cut short with room to spare: " + label));
+            }
             for (int i = 0; i < places.size(); ++i)
                 for (int j = i + 1; j < places.size(); ++j)
                     QVERIFY2(!places[i].intersects(places[j]), qPrintable(labels[i] + " covers " + labels[j]));
