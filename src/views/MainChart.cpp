@@ -11,6 +11,8 @@
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QImageWriter>
+#include <QFontMetricsF>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLinearGradient>
 #include <QPainter>
@@ -70,6 +72,22 @@ QRectF LabelRect(const QPieSlice& slice, QSizeF size, QPointF centre, double rad
     return {QPointF(left, armEnd.y() - size.height()), size};
 }
 
+// The font of a legend beside the chart, from its normal font down to a
+// smaller one, for its names to fit into a height one below the other.
+void FitLegendFont(QLegend* legend, QFont font, double height)
+{
+    qsizetype rows = 0;
+    for (const QLegendMarker* marker : legend->markers())
+        rows += marker->isVisible();
+    const double smallest = std::min(font.pointSizeF(), 6.5);
+    // Each name takes a line and the marker's margins; the legend keeps a
+    // margin of its own.
+    while (font.pointSizeF() > smallest && rows * (QFontMetricsF(font).height() + 8) > height - 16)
+        font.setPointSizeF(std::max(smallest, font.pointSizeF() - 0.5));
+    if (legend->font() != font)
+        legend->setFont(font);
+}
+
 QChart* CreatePie(const TMainChartData& data, QChart* chart)
 {
     auto* pie = new QPieSeries(chart);
@@ -89,8 +107,12 @@ QChart* CreatePie(const TMainChartData& data, QChart* chart)
     // a row below it would not give them.
     chart->legend()->setAlignment(Qt::AlignRight);
     // Labels are placed once the pie's size is known, and again whenever it
-    // changes or the pie turns.
-    QObject::connect(chart, &QChart::plotAreaChanged, pie, [pie](const QRectF& area) { PlacePieLabels(pie, area.size()); });
+    // changes or the pie turns. The legend is as tall as the plot area: its
+    // font gets smaller where the names would not fit one below the other.
+    QObject::connect(chart, &QChart::plotAreaChanged, pie, [chart, pie, font = chart->legend()->font()](const QRectF& area) {
+        FitLegendFont(chart->legend(), font, area.height());
+        PlacePieLabels(pie, area.size());
+    });
     if (!pie->slices().isEmpty())
         QObject::connect(pie->slices().first(), &QPieSlice::startAngleChanged, pie, [chart, pie] { PlacePieLabels(pie, chart->plotArea().size()); });
     // The "Other" slice stands for many entries: the legend names the real ones.
