@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QSet>
 #include <QTextDocument>
 #include <QValueAxis>
 #include <QtMath>
@@ -97,9 +98,8 @@ QChart* CreatePie(const TMainChartData& data, QChart* chart)
     for (const TChartItem& item : data.Items) {
         const double percent = total > 0 ? item.Value * 100.0 / total : 0.0;
         QPieSlice* slice = pie->append(QStringLiteral("%1 %2 %").arg(ChartText(item.Label)).arg(percent, 0, 'f', 1), qMax(0.0, item.Value));
-        const QColor colour = BgrColor(item.IsFreeSpace ? FreeSpaceColour : ChartPaletteColour(item.ColourIndex));
-        slice->setColor(colour);
-        slice->setPen(ChartOutline(colour));
+        slice->setColor(BgrColor(item.IsFreeSpace ? FreeSpaceColour : ChartPaletteColour(item.ColourIndex)));
+        OutlineSlice(slice);
     }
     pie->setPieSize(0.7);
     chart->addSeries(pie);
@@ -127,10 +127,10 @@ QChart* CreateBars(const TMainChartData& data, QChart* chart)
 {
     auto* size = new QBarSet(QStringLiteral("Size"));
     size->setColor(QColor(192, 192, 192));
-    size->setPen(ChartOutline(size->color()));
+    OutlineBars(size);
     auto* wasted = new QBarSet(QStringLiteral("Wasted Space"));
     wasted->setColor(BgrColor(0x0080FF));
-    wasted->setPen(ChartOutline(wasted->color()));
+    OutlineBars(wasted);
     // Categories run from the bottom up: the first item is appended last so
     // that it is drawn at the top.
     QStringList labels;
@@ -177,6 +177,18 @@ QPen ChartOutline(const QColor& fill)
     return pen;
 }
 
+void OutlineSlice(QPieSlice* slice)
+{
+    slice->setPen(ChartOutline(slice->color()));
+    QObject::connect(slice, &QPieSlice::colorChanged, slice, [slice] { slice->setPen(ChartOutline(slice->color())); });
+}
+
+void OutlineBars(QBarSet* set)
+{
+    set->setPen(ChartOutline(set->color()));
+    QObject::connect(set, &QBarSet::colorChanged, set, [set] { set->setPen(ChartOutline(set->color())); });
+}
+
 void PlacePieLabels(QPieSeries* pie, const QSizeF& area)
 {
     const QList<QPieSlice*> slices = pie->slices();
@@ -184,11 +196,9 @@ void PlacePieLabels(QPieSeries* pie, const QSizeF& area)
         return;
     QList<QPieSlice*> order;
     std::vector<QSizeF> sizes;
-    for (QPieSlice* slice : slices) {
-        slice->setLabelVisible(false);
+    for (QPieSlice* slice : slices)
         if (slice->percentage() >= LabelledShare)
             order.append(slice);
-    }
     std::stable_sort(order.begin(), order.end(), [](const QPieSlice* a, const QPieSlice* b) { return a->value() > b->value(); });
     for (const QPieSlice* slice : order)
         sizes.push_back(LabelSize(*slice));
@@ -230,8 +240,12 @@ void PlacePieLabels(QPieSeries* pie, const QSizeF& area)
     }
     const std::vector<bool> bestVisible = place(best, true);
     pie->setPieSize(best);
+    QSet<const QPieSlice*> labelled;
     for (qsizetype i = 0; i < order.size(); ++i)
-        order[i]->setLabelVisible(bestVisible[size_t(i)]);
+        if (bestVisible[size_t(i)])
+            labelled.insert(order[i]);
+    for (QPieSlice* slice : slices)
+        slice->setLabelVisible(labelled.contains(slice));
 }
 
 QChart* CreateMainChart(const TMainChartData& data, bool gradient)

@@ -7,7 +7,9 @@
 #include <functional>
 
 class QChart;
+class QBarSet;
 class QPieSeries;
+class QPieSlice;
 
 namespace kelvane {
 
@@ -21,8 +23,11 @@ QChart* CreateMainChart(const TMainChartData& data, bool gradient);
 QString ChartText(const QString& plain);
 
 // Slices and bars are outlined with a thin darker line, so that a white one
-// stays visible on the white background.
+// stays visible on the white background. The outline follows the colour
+// when it changes.
 QPen ChartOutline(const QColor& fill);
+void OutlineSlice(QPieSlice* slice);
+void OutlineBars(QBarSet* set);
 
 // Shows the labels of the pie's slices that fit beside it, the largest
 // slices first: a label that would cover one already shown is hidden (the

@@ -66,7 +66,7 @@ QChart* CreateAggregateChart(const TAggregateListModel& list, bool extensions, T
         for (int category = 0; category < bars; ++category)
             *set << (category == bars - 1 - row ? ConvertToUnit(unit, double(list.EntryAt(row).Size)) : 0.0);
         set->setColor(BgrColor(ChartPaletteColour(row)));
-        set->setPen(ChartOutline(set->color()));
+        OutlineBars(set);
         series->append(set);
     }
     chart->addSeries(series);
@@ -122,7 +122,7 @@ QChart* CreateFileAgeChart(const TFolderData& folder, int viewType, TUnitType un
         for (int j = 0; j < TFileAgeDistribution::ClassCount; ++j)
             *set << (j == i ? (counts ? double(ages.Counts[size_t(i)]) : ConvertToUnit(unit, double(ages.Sizes[size_t(i)]))) : 0.0);
         set->setColor(BgrColor(colours[i]));
-        set->setPen(ChartOutline(set->color()));
+        OutlineBars(set);
         series->append(set);
     }
     series->setBarWidth(0.8);

@@ -10,14 +10,14 @@ namespace kelvane {
 // named "<b>x</b>" would turn bold and "<img src=...>" would load a local
 // image.
 
-// A tooltip of plain text lines: rich text that shows the text as it is,
-// its spaces and line breaks kept.
+// A tooltip of plain text lines, shown as it is: left alone unless Qt would
+// take it for rich text, otherwise escaped, its spaces and line breaks kept.
 inline QString PlainToolTip(QString text)
 {
-    if (text.isEmpty())
+    if (!Qt::mightBeRichText(text))
         return text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // A message box whose text is never taken for rich text.
