@@ -28,10 +28,20 @@
 using namespace kelvane;
 using namespace kelvane::viewtypes;
 
-// The main chart's data on trees built in memory (no disk, no scan).
+// The charts and their data on trees built in memory (no disk, no scan).
 class ChartTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // A large image in a colour no chart uses, there to be found by a
+        // name that is taken for markup.
+        QImage planted(300, 300, QImage::Format_RGB32);
+        planted.fill(PlantedColour);
+        QVERIFY(planted.save(FPlanted.filePath("planted.png")));
+        QVERIFY(QDir::setCurrent(FPlanted.path()));
+    }
+
     void init()
     {
         FRoots = std::make_unique<TRoots>();
@@ -325,16 +335,6 @@ private slots:
         QCOMPARE(users.NameAt(0), name);
         TLaidOut chart(CreateAggregateChart(users, false, Mega), {600, 300});
         QVERIFY2(chart.Texts().contains(name), qPrintable(chart.Texts().join('|')));
-    }
-
-    void initTestCase()
-    {
-        // A large image in a colour no chart uses, there to be found by a
-        // name that is taken for markup.
-        QImage planted(300, 300, QImage::Format_RGB32);
-        planted.fill(PlantedColour);
-        QVERIFY(planted.save(FPlanted.filePath("planted.png")));
-        QVERIFY(QDir::setCurrent(FPlanted.path()));
     }
 
 private:
