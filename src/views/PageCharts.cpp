@@ -141,7 +141,10 @@ QChart* CreateFileAgeChart(const TFolderData& folder, int viewType, TUnitType un
             for (const QString& line : label.split(QStringLiteral("<br>")))
                 widest = std::max(widest, metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(line).toPlainText()));
         const double room = area.width() / std::max<qsizetype>(axisX->count(), 1) - 6; // some space between neighbours
-        axisX->setLabelsAngle(widest > room ? -90 : 0);
+        // Upright names turn back only with room to spare: turning changes
+        // the plot area a little, and must not turn them again.
+        const double spare = axisX->labelsAngle() != 0 ? 8 : 0;
+        axisX->setLabelsAngle(widest + spare > room ? -90 : 0);
     });
     auto* axisY = new QValueAxis(chart);
     axisY->setLabelFormat(counts ? QStringLiteral("%.0f") : QStringLiteral("%.1f") + UnitSuffix(unit));
