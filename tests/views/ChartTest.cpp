@@ -79,6 +79,22 @@ private slots:
         QCOMPARE(BuildMainChart(*FRoot->RootFolder, settings).Items.size(), size_t(15));
     }
 
+    // "Other" never shares its colour with a slice shown beside it, also
+    // when the palette comes round again.
+    void otherHasAColourOfItsOwn()
+    {
+        std::vector<int> sizes = {400, 300, 200, 100};
+        sizes.resize(36, 1); // the last one, number 35, has colour 3 again
+        AddChildren(sizes);
+        TChartSettings settings;
+        settings.ShowFreeSpace = false;
+        const TMainChartData chart = BuildMainChart(*FRoot->RootFolder, settings);
+        QCOMPARE(chart.Items.size(), size_t(5));
+        QVERIFY(chart.Items.back().IsOther);
+        for (size_t i = 0; i + 1 < chart.Items.size(); ++i)
+            QVERIFY(ChartPaletteColour(chart.Items[i].ColourIndex) != ChartPaletteColour(chart.Items.back().ColourIndex));
+    }
+
     void freeSpaceSliceOnlyForADriveRootPieInByteViews()
     {
         AddChildren({100, 50});
@@ -381,7 +397,7 @@ private:
 
     QTemporaryDir FPlanted;
 
-    void AddChildren(std::initializer_list<int> megabytes, const std::string& prefix = "folder")
+    void AddChildren(const std::vector<int>& megabytes, const std::string& prefix = "folder")
     {
         int i = 0;
         for (int mb : megabytes) {
