@@ -8,6 +8,7 @@
 #include "FolderTreeModel.h"
 #include "MainChart.h"
 #include "PageCharts.h"
+#include "PlainText.h"
 #include "PercentBarDelegate.h"
 #include "ProgressDialog.h"
 #include "TopFilesModel.h"
@@ -434,7 +435,7 @@ void TMainForm::GoUp()
     if (!root || IsDriveRoot(root->Path) || FRun.Unattended() || FRun.NoWindow())
         return;
     const QString parent = ExtractFilePath(ExcludeTrailingPathDelimiter(root->Path));
-    if (QMessageBox::question(this, ApplicationTitle(), tr("Do you want to scan \"%1\"?").arg(parent)) != QMessageBox::Yes)
+    if (AskPlainQuestion(this, ApplicationTitle(), tr("Do you want to scan \"%1\"?").arg(parent)) != QMessageBox::Yes)
         return;
     FRoots->Remove(root);
     ScanPath(parent);
@@ -564,6 +565,7 @@ void TMainForm::CreateStatusBar()
     FFilesText = new QLabel(this);
     FExcludedText = new QLabel(this);
     FStatusText = new QLabel(this);
+    FStatusText->setTextFormat(Qt::PlainText); // shows the root's path
     FFreeSpaceText->setMinimumWidth(260);
     FFilesText->setMinimumWidth(120);
     FExcludedText->setMinimumWidth(120);
@@ -870,7 +872,7 @@ void TMainForm::AskForGrouping()
                                : tr("Currently Grouping by Extension is not activated. Would you \nlike to activate this feature for future "
                                     "scans? This will slightly slow down the scanning process.\n A rescan must be performed to gather this "
                                     "information.");
-    const auto answer = QMessageBox::question(this, users ? tr("Users") : tr("Extensions"), text);
+    const auto answer = AskPlainQuestion(this, users ? tr("Users") : tr("Extensions"), text);
     FAskingForGrouping = false;
     if (answer == QMessageBox::Yes)
         (users ? FOptions.GroupUsers : FOptions.GroupExtensions) = true;

@@ -2,6 +2,7 @@
 #include "app/GlobalOptions.h"
 #include "app/ProgramRun.h"
 #include "scan/Root.h"
+#include "scan/FolderData.h"
 #include "scan/Roots.h"
 #include "views/GraphicsRunActions.h"
 #include "views/MainForm.h"
@@ -9,6 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextDocument>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -118,6 +122,40 @@ private slots:
                                        "% of Parent    \tLast Change    \tLast Access    ")));
         QVERIFY2(lines.filter(QRegularExpression("^" + QRegularExpression::escape(tree.filePath("sub")) + "\t")).size() == 1,
                  qPrintable(lines.join('|')));
+        roots.Clear();
+        SetGlobalOptions(nullptr);
+    }
+
+    // Going up from a root asks about its parent folder, named as it is
+    // (never as markup).
+    void goingUpAsksAboutTheParentLiterally()
+    {
+        TGlobalOptions options;
+        SetGlobalOptions(&options);
+        QTemporaryDir tree;
+        const QString parent = tree.filePath("<b>x<b> &amp;");
+        QVERIFY(QDir().mkpath(parent + "/inner"));
+        TProgramRun run(options, {});
+        TRoots roots;
+        {
+            TMainForm form(options, run, &roots);
+            form.show();
+            QSignalSpy ended(&roots, &TRoots::ScanEnded);
+            form.ScanPath(parent + "/inner");
+            QVERIFY(ended.wait(20000));
+            form.SetCurrentFolder(roots.Items().front()->RootFolder.get());
+            QString asked;
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                asked = box->textFormat() == Qt::PlainText || !Qt::mightBeRichText(box->text()) ? box->text() : "markup: " + box->text();
+                box->button(QMessageBox::No)->click();
+            });
+            form.GoUp();
+            QCOMPARE(asked, QString("Do you want to scan \"%1/\"?").arg(parent));
+            QCOMPARE(roots.Items().size(), size_t(1)); // "No" keeps the root
+        }
         roots.Clear();
         SetGlobalOptions(nullptr);
     }
