@@ -1,6 +1,7 @@
 #include "BraskFileStream.h"
 
 #include "platform/ErrorCodes.h"
+#include "platform/OutputFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -45,17 +46,10 @@ int32_t TBraskFileStream::Open(const QString& fileName, bool append)
     FEncoding = EncodingFor(fileName);
     FFailed = false;
     errno = 0;
-    if (append) {
-        auto file = std::make_unique<QFile>(fileName);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-            return ErrorOf(*file);
-        FFile = std::move(file);
-    } else {
-        auto file = std::make_unique<QSaveFile>(fileName);
-        if (!file->open(QIODevice::WriteOnly))
-            return ErrorOf(*file);
-        FFile = std::move(file);
-    }
+    auto file = OpenOutputFile(fileName, append);
+    if (!file->isOpen())
+        return ErrorOf(*file);
+    FFile = std::move(file);
     return 0;
 }
 

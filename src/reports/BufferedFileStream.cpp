@@ -1,5 +1,7 @@
 #include "BufferedFileStream.h"
 
+#include "lib/platform/OutputFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -20,17 +22,13 @@ QString TBufferedFileStream::Open(const QString& fileName, bool append)
         FSyncing.wait(); // on the file opened before, if any
     FSyncedUpTo = 0;
     FNewFile = !append || !QFile::exists(fileName);
-    if (FNewFile) {
-        auto file = std::make_unique<QSaveFile>(fileName);
-        if (!file->open(QIODevice::WriteOnly))
-            return file->errorString();
-        FFile = std::move(file);
-    } else {
-        auto file = std::make_unique<QFile>(fileName);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-            return file->errorString();
-        FFile = std::move(file);
-    }
+    auto file = OpenOutputFile(fileName, append);
+    if (!file->isOpen())
+        return file->errorString();
+    FFile = std::move(file);
+    // Only a file that replaces another is synced on the way: a device or a
+    // pipe has nothing to sync, an appended file keeps its old part anyway.
+    FSyncsOnTheWay = FNewFile && dynamic_cast<QSaveFile*>(FFile.get());
     FPending.resize(size_t(FLimit) + 4096);
     return {};
 }
@@ -38,7 +36,7 @@ QString TBufferedFileStream::Open(const QString& fileName, bool append)
 bool TBufferedFileStream::Flush()
 {
     const bool wrote = FFile && FUsed > 0;
-    if (WritePending() && wrote && FNewFile)
+    if (WritePending() && wrote && FSyncsOnTheWay)
         StartWriteBack();
     return !FFailed;
 }
@@ -84,7 +82,7 @@ void TBufferedFileStream::WriteThrough(const char* bytes, qsizetype count)
         return;
     if (FFile->write(bytes, count) != count)
         FFailed = true;
-    else if (FNewFile)
+    else if (FSyncsOnTheWay)
         StartWriteBack();
 }
 

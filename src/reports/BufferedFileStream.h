@@ -39,10 +39,10 @@ inline std::string_view View(const TWrittenBytes& bytes)
     return std::string_view(bytes.data(), bytes.size());
 }
 
-// A file written through a large buffer. A new file replaces the target only
-// when Commit succeeds (it is written under a temporary name and renamed),
-// so a failed or cancelled write leaves an earlier file as it was; an
-// appended file is written in place.
+// A file written through a large buffer. A new regular file replaces the
+// target only when Commit succeeds (it is written under a temporary name and
+// renamed), so a failed or cancelled write leaves an earlier file as it was;
+// an appended file, a device, a FIFO or standard output is written in place.
 class TBufferedFileStream {
 public:
     TBufferedFileStream() = default;
@@ -106,6 +106,7 @@ private:
     qsizetype FLimit = 0x100000;
     bool FFailed = false;
     bool FNewFile = true;
+    bool FSyncsOnTheWay = false;
     // The sync in flight, if any; destroyed first, it waits before the file
     // is closed.
     std::future<void> FSyncing;

@@ -1,6 +1,7 @@
 #include "MainChart.h"
 
 #include "BgrColor.h"
+#include "lib/platform/OutputFile.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -11,6 +12,7 @@
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QImageWriter>
+#include <QSaveFile>
 #include <QFontMetricsF>
 #include <QLegend>
 #include <QLegendMarker>
@@ -306,11 +308,16 @@ QString SaveChartImage(const TMainChartData& data, const QString& fileName, QSiz
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const QByteArray format = suffix == QLatin1String("bmp") ? "BMP" : suffix == QLatin1String("png") ? "PNG" : "JPEG";
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QImageWriter writer(fileName, format);
+    const std::unique_ptr<QFileDevice> file = OpenOutputFile(fileName, false);
+    if (!file->isOpen())
+        return QStringLiteral("An error occured while opening the file: %1\r\n%2").arg(fileName, file->errorString());
+    QImageWriter writer(file.get(), format);
     if (format == "JPEG")
         writer.setQuality(80);
     if (!writer.write(image))
         return QStringLiteral("An error occured while writing to the file: %1\r\n%2").arg(fileName, writer.errorString());
+    if (auto* save = dynamic_cast<QSaveFile*>(file.get()); save && !save->commit())
+        return QStringLiteral("An error occured while writing to the file: %1\r\n%2").arg(fileName, save->errorString());
     return {};
 }
 

@@ -7,7 +7,9 @@
 #include <QStringDecoder>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -332,3 +334,60 @@ TEST_F(ExportE2E, ChartImagesWithoutADisplay)
 }
 
 } // namespace
+
+// An output that is not a regular file is written into, never replaced: a
+// device stays a device, a FIFO's reader gets the report, a log that standard
+// output is appended to keeps its earlier lines, and a symbolic link stays a
+// link to the file that now holds the report.
+TEST_F(ExportE2E, OutputsThatAreNotRegularFilesAreWrittenIntoInPlace)
+{
+    const QString fifo = Dir.path() + "/fifo", log = Dir.path() + "/log", link = Dir.path() + "/link", linked = Dir.path() + "/linked.xml";
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(linked, link));
+    // A null device of the test's own where it may make one: a program that
+    // replaced /dev/null would harm the machine when run by root.
+    QString device = Dir.path() + "/null";
+    if (mknod(device.toLocal8Bit().constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        device = "/dev/null";
+    for (const QString& file : {log, linked}) {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier line\n");
+    }
+    // The name's own inode and kind: a link is not followed.
+    auto inodeOf = [](const QString& path) {
+        struct stat st {};
+        return lstat(path.toLocal8Bit().constData(), &st) == 0 ? std::pair(st.st_ino, st.st_mode & S_IFMT) : std::pair(ino_t(0), mode_t(0));
+    };
+    const auto logInode = inodeOf(log);
+    // A child reads the FIFO: should the FIFO be replaced, it is killed
+    // instead of waiting for ever.
+    QProcess reader;
+    reader.start("cat", {fifo});
+    ASSERT_TRUE(reader.waitForStarted());
+    struct TCase {
+        QString Switch, Target;
+    };
+    const TCase cases[] = {
+        {"/XML", device},
+        {"/SAVE", fifo},
+        {"/SAVE", "/dev/stdout"},
+        {"/XML", link},
+    };
+    Runner.AppendStandardOutputTo(log);
+    for (const TCase& c : cases) {
+        const auto before = inodeOf(c.Target);
+        const auto r = Run({c.Switch, c.Target, Root});
+        EXPECT_EQ(r.ExitCode, 0) << c.Target.toStdString() << ": " << r.Err.toStdString();
+        EXPECT_EQ(inodeOf(c.Target), before) << c.Target.toStdString() << " was replaced";
+    }
+    if (!reader.waitForFinished(10000))
+        reader.kill();
+    const QByteArray fromFifo = reader.readAllStandardOutput();
+    EXPECT_TRUE(fromFifo.contains("Kelvane Professional Report, ")) << fromFifo.left(200).toStdString();
+    EXPECT_EQ(inodeOf(log), logInode);
+    const QString logText = Read(log);
+    EXPECT_TRUE(logText.startsWith("earlier line\n")) << logText.left(200).toStdString();
+    EXPECT_TRUE(logText.contains("Kelvane Professional Report, ")) << logText.left(200).toStdString();
+    EXPECT_TRUE(Read(linked).contains("<Path>" + Root + "/</Path>")) << "the link's target holds the report";
+}

@@ -23,6 +23,8 @@ TProgramResult TProgramRunner::Run(const QStringList& arguments, int timeoutMs, 
             env.insert(key, extra->value(key));
     QProcess process;
     process.setProcessEnvironment(env);
+    if (!FOutputFile.isEmpty())
+        process.setStandardOutputFile(FOutputFile, QIODevice::Append);
     process.start(QStringLiteral(DROMLET_PATH), arguments);
     TProgramResult result;
     result.Finished = process.waitForFinished(timeoutMs);

@@ -18,9 +18,12 @@ class TProgramRunner {
 public:
     TProgramRunner();
     TProgramResult Run(const QStringList& arguments, int timeoutMs = 60000, const QProcessEnvironment* extra = nullptr);
+    // Later runs append their standard output to file, as "program >> file" does.
+    void AppendStandardOutputTo(const QString& file) { FOutputFile = file; }
     QString SettingsFile() const;
     QString Home() const { return FHome.path(); }
 
 private:
     QTemporaryDir FHome;
+    QString FOutputFile;
 };
