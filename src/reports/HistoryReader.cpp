@@ -2,6 +2,7 @@
 
 #include "XMLFileStream.h"
 #include "XMLReportParser.h"
+#include "lib/platform/InputFile.h"
 #include "scan/Roots.h"
 
 #include <QFile>
@@ -98,16 +99,16 @@ std::unique_ptr<THistoryDataCollection> ReadHistoryData(const QByteArray& data, 
 std::unique_ptr<THistoryDataCollection> ReadHistory(const QString& historyFile, const QString& path,
                                                     const QStringList& excludePatterns, QString* error)
 {
-    QFile file(historyFile);
-    if (!file.exists())
+    if (!QFile::exists(historyFile))
         return nullptr;
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString message;
+    const std::unique_ptr<QFile> file = OpenRegularFile(historyFile, &message);
+    if (!file) {
         if (error)
-            *error = QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(historyFile, file.errorString());
+            *error = QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(historyFile, message);
         return nullptr;
     }
-    QString message;
-    auto entries = ReadHistoryData(file.readAll(), path, excludePatterns, &message);
+    auto entries = ReadHistoryData(file->readAll(), path, excludePatterns, &message);
     if (!message.isEmpty() && error)
         *error = QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(historyFile, message);
     return entries;

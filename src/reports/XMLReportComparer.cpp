@@ -3,6 +3,7 @@
 #include "XMLFileStream.h"
 #include "XMLReportParser.h"
 #include "scan/FileAggregates.h"
+#include "lib/platform/InputFile.h"
 #include "scan/Roots.h"
 
 #include <QBuffer>
@@ -214,10 +215,11 @@ QString CompareWithXMLReportData(TRoot& root, const QByteArray& data, const TCom
 
 QString CompareWithXMLReport(TRoot& root, const QString& fileName, const TCompareQuestion& ask, const TReportProgress& progress)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(fileName, file.errorString());
-    return CompareWith(root, file, ask, progress);
+    QString reason;
+    const std::unique_ptr<QFile> file = OpenRegularFile(fileName, &reason);
+    if (!file)
+        return QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(fileName, reason);
+    return CompareWith(root, *file, ask, progress);
 }
 
 } // namespace kelvane

@@ -2,6 +2,7 @@
 
 #include "ReportParts.h"
 #include "ReportReader.h"
+#include "lib/platform/InputFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -62,14 +63,14 @@ TRoot* LoadXMLReport(TRoots& roots, const QString& fileName, QString* error, con
     // (through its descriptor), even if a new report has replaced it since.
     int first = -1;
     return ReadReport(roots, [&fileName, &first](QString* why) -> std::unique_ptr<QIODevice> {
-        auto file = std::make_unique<QFile>(first < 0 ? fileName : QStringLiteral("/proc/self/fd/%1").arg(first));
-        if (file->open(QIODevice::ReadOnly)) {
+        QString reason;
+        if (auto file = OpenRegularFile(first < 0 ? fileName : QStringLiteral("/proc/self/fd/%1").arg(first), &reason)) {
             if (first < 0)
                 first = file->handle();
             return file;
         }
         if (why)
-            *why = QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(fileName, file->errorString());
+            *why = QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(fileName, reason);
         return nullptr;
     }, error, progress, parts);
 }

@@ -1,6 +1,7 @@
 #include "ScanHistory.h"
 
 #include "Root.h"
+#include "lib/platform/InputFile.h"
 #include "lib/platform/VersionResource.h"
 
 #include <QDateTime>
@@ -42,11 +43,12 @@ QString AppendHistoryEntry(TRoot& root, const QString& historyFile)
         return QStringLiteral("The history file is locked by another program");
 
     pugi::xml_document doc;
-    QFile existing(historyFile);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            return existing.errorString();
-        const QByteArray data = existing.readAll();
+    if (QFile::exists(historyFile)) {
+        QString why;
+        const std::unique_ptr<QFile> existing = OpenRegularFile(historyFile, &why);
+        if (!existing)
+            return QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(historyFile, why);
+        const QByteArray data = existing->readAll();
         const pugi::xml_parse_result parsed =
             doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_declaration);
         if (!parsed)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <memory>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +90,30 @@ TEST(ScanE2E, OpenAndWriteAReportRoundTrip)
     EXPECT_TRUE(broken.Err.contains("Line: 1")) << broken.Err.toStdString();
     EXPECT_TRUE(broken.Err.startsWith("Path \"")) << "the parser itself prints nothing: " << broken.Err.toStdString();
     EXPECT_EQ(broken.Err.count("Line: "), 1) << broken.Err.toStdString();
+}
+
+// Reports are read from regular files only: a FIFO would block for ever and
+// /dev/zero never ends.
+TEST(ScanE2E, ReportsThatAreNotRegularFilesAreRefused)
+{
+    TProgramRunner runner;
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    const QString fifo = tree.path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QStringList cases[] = {
+        {"/OPEN", fifo},
+        {"/COMPARE", fifo, tree.path() + "/a"},
+        {"/OPEN", "/dev/zero"},
+        {"/COMPARE", "/dev/urandom", tree.path() + "/a"},
+        {"/OPEN", tree.path() + "/c"},
+    };
+    for (const QStringList& arguments : cases) {
+        const auto r = runner.Run(QStringList{"/NOGUI"} + arguments, 15000);
+        ASSERT_TRUE(r.Finished) << arguments.join(' ').toStdString() << " hangs";
+        EXPECT_EQ(r.ExitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(r.Err.contains(arguments[1] + " is not a regular file")) << r.Err.toStdString();
+    }
 }
 
 TEST(ScanE2E, ProgramsAppendingToTheHistoryAtOnceLoseNothing)
