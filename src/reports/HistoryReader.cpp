@@ -3,6 +3,7 @@
 #include "XMLFileStream.h"
 #include "XMLReportParser.h"
 #include "lib/platform/InputFile.h"
+#include "lib/platform/DirectoryLister.h"
 #include "scan/Roots.h"
 
 #include <QFile>
@@ -43,7 +44,7 @@ private:
         if (SameIgnoringCase(n, "Root")) {
             const std::optional<std::string_view> path = a.Find("path");
             FCurrent = nullptr;
-            if (path && QString::fromUtf8(path->data(), qsizetype(path->size())).compare(FPath, Qt::CaseInsensitive) == 0) {
+            if (path && FromLocalPath(XmlUnescapeBytes(*path)).compare(FPath, Qt::CaseInsensitive) == 0) {
                 if (!Entries)
                     Entries = std::make_unique<THistoryDataCollection>();
                 FCurrent = &Entries->emplace_back();
@@ -70,7 +71,7 @@ private:
         } else if (SameIgnoringCase(n, "Freespace")) {
             FCurrent->Freespace = ToNumber(text, "Freespace");
         } else if (SameIgnoringCase(n, "pattern")) {
-            FCurrent->Patterns.append(QString::fromStdString(Trimmed(text)));
+            FCurrent->Patterns.append(QString::fromStdString(XmlUnescapeBytes(Trimmed(text))));
         }
     }
 

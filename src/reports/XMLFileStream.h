@@ -1,5 +1,6 @@
 #pragma once
 #include "BufferedFileStream.h"
+#include "lib/XmlEscape.h"
 #include "lib/platform/FileTime.h"
 
 #include <QString>
@@ -34,16 +35,6 @@ private:
     TXMLAttributes& AddNumber(std::string_view name, T value);
     std::string FText;
 };
-
-// Escapes a text for XML content or attributes so that every name survives:
-// "&", "<", ">" and '"' as entities, tab, line feed and carriage return as
-// character references, other control characters and bytes that are not
-// UTF-8 as "\xNN" (a backslash followed by "x" is written "\x5C").
-QByteArray XmlEscape(std::string_view bytes);
-void AppendXmlEscaped(std::string& out, std::string_view bytes);
-QByteArray XmlEscape(const QString& text);
-// The reverse of the "\xNN" escapes (entities are the XML reader's).
-std::string XmlUnescapeBytes(std::string_view text);
 
 // A streaming XML writer: no document in memory, no indentation, at most
 // one start tag open at a time.

@@ -1,6 +1,7 @@
 #include "ScanHistory.h"
 
 #include "Root.h"
+#include "lib/XmlEscape.h"
 #include "lib/platform/InputFile.h"
 #include "lib/platform/VersionResource.h"
 
@@ -64,7 +65,9 @@ QString AppendHistoryEntry(TRoot& root, const QString& historyFile)
     if (!scans)
         scans = doc.append_child("SCANS");
 
-    const std::string path = root.Path.toStdString();
+    // Escaped as reports write names: pugixml would write a control
+    // character as a reference no XML reader accepts.
+    const std::string path = XmlByteEscaped(root.PathBytes);
     pugi::xml_node entry = scans.append_child("Root");
     entry.append_attribute("path") = path.c_str();
     entry.append_child("Path").text() = path.c_str();
@@ -91,7 +94,7 @@ QString AppendHistoryEntry(TRoot& root, const QString& historyFile)
     if (!root.ExcludePatterns.IsEmpty()) {
         pugi::xml_node patterns = entry.append_child("ExcludePatterns");
         for (const QString& p : root.ExcludePatterns.Patterns())
-            patterns.append_child("pattern").text() = p.toStdString().c_str();
+            patterns.append_child("pattern").text() = XmlByteEscaped(p.toStdString()).c_str();
     }
 
     std::ostringstream out;

@@ -139,6 +139,26 @@ TEST(ScanE2E, ProgramsAppendingToTheHistoryAtOnceLoseNothing)
     EXPECT_EQ(history.readAll().count("<Root path="), 8);
 }
 
+// A root whose name holds a control character and a literal "\\x" keeps the
+// history well-formed: the name is escaped as reports escape names.
+TEST(ScanE2E, HistoryKeepsARootNameWithAControlCharacter)
+{
+    TProgramRunner runner;
+    QTemporaryDir tree;
+    const QString root = tree.path() + QString("/bell\x01" "and\\x41");
+    MakeTree(root);
+    for (int run = 0; run < 2; ++run) {
+        const auto r = runner.Run({"/NOGUI", root}, 30000);
+        EXPECT_EQ(r.ExitCode, 0) << "run " << run << ": " << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.isEmpty()) << "run " << run << ": " << r.Err.toStdString();
+    }
+    QFile history(runner.Home() + "/data/Brask Software/Kelvane Professional/scanhistory.xml");
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QByteArray text = history.readAll();
+    const QByteArray escaped = "<Root path=\"" + tree.path().toUtf8() + "/bell\\x01and\\x5Cx41/\"";
+    EXPECT_EQ(text.count(escaped), 2) << text.toStdString();
+}
+
 TEST(ScanE2E, CompareComesBeforeTheReport)
 {
     TProgramRunner runner;
