@@ -50,7 +50,7 @@ private:
                 FCurrent = &Entries->emplace_back();
             }
         } else if (FCurrent && SameIgnoringCase(n, "SizeData")) {
-            FCurrent->SizeData = Counters(a);
+            FCurrent->SizeData = Counters(a, false);
         }
     }
 

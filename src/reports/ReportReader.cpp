@@ -217,6 +217,14 @@ TRoot* TReportReader::FolderRoot()
     return FLaterPartRoot;
 }
 
+bool TReportReader::Differences() const
+{
+    // A later part knows the first part's root once its first folder began;
+    // before, a negative counter fails the part and one pass reads it all.
+    const TRoot* root = FRoot ? FRoot.get() : FLaterPartRoot;
+    return root && root->IsCompared;
+}
+
 TFolderData* TReportReader::StandInTop() const
 {
     return FStandIns.empty() ? nullptr : FStandIns.back().Node.get();
@@ -245,7 +253,7 @@ void TReportReader::OnStart(std::string_view n, const TReportAttributes& a)
         CheckLaterPartElement(n);
     if (n == "Item") { // the most frequent element first
         if (FAggregate)
-            AddItem(FListItems, FAggregateIsExtensions, a);
+            AddItem(FListItems, FAggregateIsExtensions, Differences(), a);
         return;
     }
     if (FRoot && n == "TTopSizeFileList") {
@@ -279,11 +287,11 @@ void TReportReader::OnStart(std::string_view n, const TReportAttributes& a)
         }
         if (n == "SizeData") {
             if (!FCurrent->IsFilesItem())
-                FCurrent->SizeData() = Counters(a);
+                FCurrent->SizeData() = Counters(a, Differences());
             return;
         }
         if (n == "FilesSizeData") {
-            FCurrent->FilesSizeData() = Counters(a);
+            FCurrent->FilesSizeData() = Counters(a, Differences());
             MarkStandIn(&TStandIn::FilesAssigned);
             return;
         }

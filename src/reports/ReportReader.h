@@ -84,6 +84,8 @@ private:
     // Moves the items read so far into the list's folder.
     void FlushListItems();
     TFolderData* StandInTop() const;
+    // The report holds a compared tree: its counters are differences.
+    bool Differences() const;
     // The root new folders belong to (a later part waits for the first's).
     TRoot* FolderRoot();
     bool Merge(TStandIn& standIn, TFolderData& folder);

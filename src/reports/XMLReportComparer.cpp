@@ -91,13 +91,13 @@ private:
         if (FCurrent) {
             // A files item's counters are its folder's: subtracted there once.
             if (n == "SizeData") {
-                if (!FCurrent->IsFilesItem())
-                    FCurrent->SizeData().Subtract(Counters(a));
+                if (!FCurrent->IsFilesItem() && !FCurrent->SizeData().CheckedSubtract(Counters(a, false)))
+                    OutOfRange();
                 return;
             }
             if (n == "FilesSizeData") {
-                if (!FCurrent->IsFilesItem())
-                    FCurrent->FilesSizeData().Subtract(Counters(a));
+                if (!FCurrent->IsFilesItem() && !FCurrent->FilesSizeData().CheckedSubtract(Counters(a, false)))
+                    OutOfRange();
                 return;
             }
             if (n == "FileAgeDistribution") {
@@ -108,7 +108,7 @@ private:
         }
         if (n == "Item") {
             if (FReportAggregate)
-                AddItem(*FReportAggregate, FReportAggregateIsExtensions, a);
+                AddItem(*FReportAggregate, FReportAggregateIsExtensions, false, a);
             return;
         }
         if (n == "Folder") {

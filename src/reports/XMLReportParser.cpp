@@ -216,15 +216,17 @@ long long TReportParser::CheckedNumber(std::string_view found, std::string_view 
     return value;
 }
 
-TSizeData TReportParser::Counters(const TReportAttributes& a, int position)
+TSizeData TReportParser::Counters(const TReportAttributes& a, bool differences, int position)
 {
+    // -LLONG_MAX: a difference must have a negation.
+    const long long minimum = differences ? -LLONG_MAX : 0;
     TSizeData d;
-    d.Size = Number(a, "Size", LLONG_MIN, LLONG_MAX, position);
-    d.Allocated = Number(a, "Allocated", LLONG_MIN, LLONG_MAX, position + 1);
-    d.Wasted = Number(a, "Wasted", LLONG_MIN, LLONG_MAX, position + 2);
-    d.CDRom = int32_t(Number(a, "CDRom", -(2048LL << 31), 2048LL << 31, position + 3) / 2048);
-    d.Files = int32_t(Number(a, "Files", INT32_MIN, INT32_MAX, position + 4));
-    d.Folders = int32_t(Number(a, "Folders", INT32_MIN, INT32_MAX, position + 5));
+    d.Size = Number(a, "Size", minimum, LLONG_MAX, position);
+    d.Allocated = Number(a, "Allocated", minimum, LLONG_MAX, position + 1);
+    d.Wasted = Number(a, "Wasted", minimum, LLONG_MAX, position + 2);
+    d.CDRom = Number(a, "CDRom", minimum, LLONG_MAX, position + 3) / 2048; // written in bytes
+    d.Files = Number(a, "Files", minimum, LLONG_MAX, position + 4);
+    d.Folders = Number(a, "Folders", minimum, LLONG_MAX, position + 5);
     d.Compression = uint32_t(Number(a, "Compression", 0, 3, position + 6));
     return d;
 }
@@ -241,14 +243,20 @@ TFileAgeDistribution TReportParser::Ages(const TReportAttributes& a)
     return ages;
 }
 
-void TReportParser::AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& a)
+void TReportParser::OutOfRange()
+{
+    throw TReportStop{QStringLiteral("A counter is out of range")};
+}
+
+void TReportParser::AddItem(TFileAggregates& aggregates, bool extensions, bool differences, const TReportAttributes& a)
 {
     const std::string_view name = a.Find("name", 0).value_or("");
     // Names without escaped bytes (nearly all) are looked up where they lie.
     TAssocSizeArray::TEntry& entry = name.find('\\') == std::string_view::npos
         ? aggregates.Item(extensions, FItemKeys.Key(extensions, name))
         : aggregates.Item(extensions, std::string_view(XmlUnescapeBytes(name)));
-    entry.Add(Counters(a, 1));
+    if (!entry.CheckedAdd(Counters(a, differences, 1)))
+        OutOfRange(); // the same name twice
 }
 
 std::string TReportParser::Trimmed(const std::string& text)

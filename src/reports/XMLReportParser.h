@@ -79,11 +79,14 @@ protected:
             return value;
         return CheckedNumber(attributes.Value(index), name, minimum, maximum);
     }
-    // Counters from position on.
-    static TSizeData Counters(const TReportAttributes& attributes, int position = 0);
+    // Counters from position on. A scan's are never negative; differences
+    // (of a compared tree) may be, within the 64-bit range either way.
+    static TSizeData Counters(const TReportAttributes& attributes, bool differences, int position = 0);
     static TFileAgeDistribution Ages(const TReportAttributes& attributes);
     // Adds an "Item" of an extension or owner list to its entry.
-    void AddItem(TFileAggregates& aggregates, bool extensions, const TReportAttributes& attributes);
+    void AddItem(TFileAggregates& aggregates, bool extensions, bool differences, const TReportAttributes& attributes);
+    // Stops reading at a value whose sum or difference leaves the counters' range.
+    [[noreturn]] static void OutOfRange();
     // A time in two 32-bit halves.
     [[gnu::always_inline]] static TFileTime Time(const TReportAttributes& attributes, std::string_view low = "Low",
                                                  std::string_view high = "High", int position = 0)

@@ -15,7 +15,7 @@ namespace {
 
 auto ByKey = [](const TAssocSizeArray::TEntry& e, uint32_t key) { return e.Key < key; };
 
-static_assert(sizeof(TAssocSizeArray::TEntry) == 40);
+static_assert(sizeof(TAssocSizeArray::TEntry) == 48);
 
 } // namespace
 
@@ -39,6 +39,20 @@ void TAssocSizeArray::TEntry::Add(const TSizeData& data)
     CDRom += data.CDRom;
     Files += data.Files;
     Compression |= data.Compression;
+}
+
+bool TAssocSizeArray::TEntry::CheckedAdd(const TSizeData& data)
+{
+    TSizeData sum = Data();
+    if (!sum.CheckedAdd(data))
+        return false;
+    Size = sum.Size;
+    Allocated = sum.Allocated;
+    Wasted = sum.Wasted;
+    CDRom = sum.CDRom;
+    Files = sum.Files;
+    Compression = sum.Compression;
+    return true;
 }
 
 void TAssocSizeArray::TEntry::Subtract(const TSizeData& data)

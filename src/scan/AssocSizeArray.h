@@ -14,7 +14,7 @@ class TKeyOrder;
 // case. Lookups for display return zeros for a missing key and never insert.
 class TAssocSizeArray {
 public:
-    // The counters of files: no folder count, and 40 bytes with the key,
+    // The counters of files: no folder count, and 48 bytes with the key,
     // because a folder keeps several of them.
     struct TEntry {
         uint32_t Key; // see TAggregateKeys
@@ -22,11 +22,14 @@ public:
         int64_t Size = 0;
         int64_t Allocated = 0;
         int64_t Wasted = 0;
-        int32_t CDRom = 0;
-        int32_t Files = 0;
+        int64_t CDRom = 0;
+        int64_t Files = 0;
 
         TSizeData Data() const;
         void Add(const TSizeData& data);
+        // False (the entry left as it was) where a counter would leave the
+        // 64-bit range: for values from a report.
+        [[nodiscard]] bool CheckedAdd(const TSizeData& data);
         // Compression is left as it is.
         void Subtract(const TSizeData& data);
         bool operator==(const TEntry&) const = default;

@@ -39,7 +39,7 @@ bool CountFile(TRoot& root, const TFindRecord& entry, TSizeData& target, bool co
     target.Allocated = remainder ? stored + (cluster - remainder) : stored;
     if (remainder)
         target.Wasted = cluster - remainder;
-    target.CDRom = int32_t((size + 2047) / 2048);
+    target.CDRom = size / 2048 + (size % 2048 != 0);
     target.Files = 1;
     if (root.Settings.RegardHardLinks && entry.LinkCount > 1) {
         target.Size /= entry.LinkCount;

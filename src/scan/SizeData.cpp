@@ -54,6 +54,35 @@ void TSizeData::Subtract(const TSizeData& o)
     Folders -= o.Folders;
 }
 
+namespace {
+
+template <typename TOperation>
+bool Checked(TSizeData& d, const TSizeData& o, TOperation operation)
+{
+    TSizeData r = d;
+    if (operation(d.Size, o.Size, &r.Size) || operation(d.Allocated, o.Allocated, &r.Allocated)
+        || operation(d.Wasted, o.Wasted, &r.Wasted) || operation(d.CDRom, o.CDRom, &r.CDRom)
+        || operation(d.Files, o.Files, &r.Files) || operation(d.Folders, o.Folders, &r.Folders))
+        return false;
+    d = r;
+    return true;
+}
+
+} // namespace
+
+bool TSizeData::CheckedAdd(const TSizeData& o)
+{
+    if (!Checked(*this, o, [](int64_t a, int64_t b, int64_t* r) { return __builtin_add_overflow(a, b, r); }))
+        return false;
+    Compression |= o.Compression;
+    return true;
+}
+
+bool TSizeData::CheckedSubtract(const TSizeData& o)
+{
+    return Checked(*this, o, [](int64_t a, int64_t b, int64_t* r) { return __builtin_sub_overflow(a, b, r); });
+}
+
 bool IsCounterColumn(int viewType)
 {
     switch (viewType) {

@@ -25,15 +25,20 @@ struct TSizeData {
     int64_t Size = 0;
     int64_t Allocated = 0;
     int64_t Wasted = 0;
-    int32_t CDRom = 0; // 2048-byte sectors
-    int32_t Files = 0;
-    int32_t Folders = 0;
+    // 64 bits each: a single sparse file of 8 TiB already has 2^32 sectors.
+    int64_t CDRom = 0; // 2048-byte sectors
+    int64_t Files = 0;
+    int64_t Folders = 0;
     uint32_t Compression = 0;
 
     void Clear() { *this = TSizeData(); }
     void Add(const TSizeData& other);
     // Compression is left as it is.
     void Subtract(const TSizeData& other);
+    // The same, false (and this record left as it was) where a counter
+    // would leave the 64-bit range: for values from a report.
+    [[nodiscard]] bool CheckedAdd(const TSizeData& other);
+    [[nodiscard]] bool CheckedSubtract(const TSizeData& other);
 
     // The value of a column in the unit (byte values are converted; Mixed
     // picks the unit). reference is the parent's size for vt_percent.

@@ -159,6 +159,31 @@ TEST(ScanE2E, HistoryKeepsARootNameWithAControlCharacter)
     EXPECT_EQ(text.count(escaped), 2) << text.toStdString();
 }
 
+// A sparse file of 8 TiB has 2^32 sectors of 2048 bytes: counted in 64 bits.
+TEST(ScanE2E, ASparseFileOfEightTebibytesIsCountedWhole)
+{
+    TProgramRunner runner;
+    QTemporaryDir tree;
+    QDir().mkpath(tree.path() + "/s");
+    QFile sparse(tree.path() + "/s/huge");
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    if (!sparse.resize(8LL << 40))
+        GTEST_SKIP() << "the file system refuses a file of 8 TiB";
+    sparse.close();
+    const QString report = tree.path() + "/r.xml";
+    const auto r = runner.Run({"/NOGUI", "/XML", report, tree.path() + "/s"}, 30000);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    QFile written(report);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("<SizeData Size=\"8796093022208\"")) << "the root's counters";
+    const auto reopened = runner.Run({"/NOGUI", "/OPEN", report, "/XML", tree.path() + "/again.xml"}, 30000);
+    EXPECT_EQ(reopened.ExitCode, 0) << reopened.Err.toStdString();
+    QFile again(tree.path() + "/again.xml");
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    const QByteArray text = again.readAll();
+    EXPECT_TRUE(text.contains(" CDRom=\"8796093022208\" Files=\"1\"")) << text.left(3000).toStdString();
+}
+
 TEST(ScanE2E, CompareComesBeforeTheReport)
 {
     TProgramRunner runner;

@@ -48,6 +48,9 @@ TEST_F(XMLReader, AReportReadsBackToTheSameReport)
 TEST_F(XMLReader, BadReportsGiveAClearErrorAndChangeNothing)
 {
     const QByteArray head = "<?xml version=\"1.0\"?>\r\n<Root>\r\n<Path>/srv/</Path>\r\n";
+    const auto folder = [&head](const char* content) {
+        return head + "<Folder fullpath=\"/srv/\" IsFilesNode=\"0\">" + content + "</Folder></Root>";
+    };
     struct {
         const char* What;
         QByteArray Document;
@@ -67,8 +70,18 @@ TEST_F(XMLReader, BadReportsGiveAClearErrorAndChangeNothing)
         {"folder inside an owner list",
          head + "<Folder fullpath=\"/srv/\" IsFilesNode=\"0\"><TUserSizeArray><Folder fullpath=\"/srv/b/\" IsFilesNode=\"0\"/></TUserSizeArray></Folder></Root>",
          "'Folder' inside 'TUserSizeArray'"},
-        {"counter out of range", head + "<Folder fullpath=\"/srv/\" IsFilesNode=\"0\"><SizeData Size=\"12\" Files=\"99999999999\"/></Folder></Root>",
-         "Invalid value \"99999999999\" of the attribute Files"},
+        // Counters: 64 bits, never negative in a scanned tree, never summing past the range.
+        {"counter beyond 64 bits", folder("<SizeData Size=\"12\" Files=\"9223372036854775808\"/>"),
+         "Invalid value \"9223372036854775808\" of the attribute Files"},
+        {"negative size", folder("<SizeData Size=\"-1\"/>"), "Invalid value \"-1\" of the attribute Size"},
+        {"smallest 64-bit number", folder("<SizeData Size=\"-9223372036854775808\"/>"), "Invalid value \"-9223372036854775808\" of the attribute Size"},
+        {"negative sectors", folder("<FilesSizeData CDRom=\"-2048\"/>"), "Invalid value \"-2048\" of the attribute CDRom"},
+        {"negative folders", folder("<SizeData Folders=\"-3\"/>"), "Line: 4; Column: "},
+        {"a list summing past the range",
+         folder("<TExtensionSizeArray><Item name=\".x\" Size=\"9223372036854775807\"/><Item name=\".x\" Size=\"1\"/></TExtensionSizeArray>"),
+         "A counter is out of range"},
+        {"differences beyond the range", head + "<IsCompared>-1</IsCompared>\r\n<Folder fullpath=\"/srv/\" IsFilesNode=\"0\"><SizeData Size=\"-9223372036854775808\"/></Folder></Root>",
+         "Invalid value \"-9223372036854775808\" of the attribute Size"},
         {"not a number", head + "<Folder fullpath=\"/srv/\" IsFilesNode=\"0\"><Attributes>lots</Attributes></Folder></Root>", "Invalid value"},
         {"entity expansion", "<?xml version=\"1.0\"?><!DOCTYPE Root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><Root><Path>&b;</Path></Root>",
          "Document type declarations are not allowed"},
