@@ -137,8 +137,6 @@ bool TReportReader::Adopt(TReportReader& part, bool last)
     // leave nothing open.
     if (closed > open.size() || (closed == open.size()) != last || (last && part.FCurrent != part.StandInTop()))
         return false;
-    if (1 + int(open.size()) + part.PeakDepth() > MaximumDepth)
-        return false;
     for (size_t level = 0; level < part.FStandIns.size(); ++level) {
         TStandIn& standIn = part.FStandIns[level];
         if (level == open.size()) {

@@ -56,8 +56,10 @@ bool TReportParser::Create()
         return false;
     }
     // Predefined entities and character references are replaced in values;
-    // nothing is fetched; the bytes are UTF-8 whatever the declaration says.
-    xmlCtxtUseOptions(FParser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    // nothing is fetched; the bytes are UTF-8 whatever the declaration says;
+    // deep trees and long paths are read whole (without "huge", libxml2
+    // limits both).
+    xmlCtxtUseOptions(FParser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
     return true;
 }
 
@@ -155,9 +157,9 @@ void TReportParser::StartElement(std::string_view name, const TReportAttributes&
 {
     FText.clear();
     FOwnText = true;
-    if (++FDepth > MaximumDepth)
-        throw TReportStop{QStringLiteral("The report is nested too deeply")};
-    if (FDepth > FPeakDepth) {
+    // No limit on nesting: a report is as deep as the tree it was written
+    // from, and the push parser keeps its open elements on the heap.
+    if (++FDepth > FPeakDepth) {
         FPeakDepth = FDepth;
         if (FDepth == 1)
             FDocumentElement = name;

@@ -31,7 +31,8 @@ struct TReportStop {
 // streams with libxml2's push parser, which knows every rule of XML and says
 // where a report breaks one; parts of a large report are read with pugixml
 // (see TReportPartParser). Document types are refused, so no entity is ever
-// declared, expanded or fetched; nesting is limited.
+// declared, expanded or fetched. Nesting is not limited: neither parser
+// recurses per level.
 class TReportParser {
 public:
     virtual ~TReportParser() = default;
@@ -40,8 +41,6 @@ public:
     // memory.
     QString Parse(QIODevice& input);
     QString Parse(const QByteArray& data);
-
-    static constexpr int MaximumDepth = 4096;
 
     // One part of a report read on its own (parts of a large report are read
     // side by side): the next length bytes of input, after prefix, which
@@ -55,7 +54,6 @@ public:
     // Elements open, counted from the part's start (negative when the part
     // closed elements of its prefix), and the most open at any time.
     int Depth() const { return FDepth; }
-    int PeakDepth() const { return FPeakDepth; }
     // The name of the outermost element.
     const std::string& DocumentElement() const { return FDocumentElement; }
 

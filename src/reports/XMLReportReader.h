@@ -9,8 +9,8 @@ class TRoot;
 class TRoots;
 
 // Reads a report into a new root of the collection. A malformed, truncated
-// or hostile file (document types and entities are refused, nesting is
-// limited) gives the reason in error and leaves the collection as it was.
+// or hostile file (document types and entities are refused) gives the
+// reason in error and leaves the collection as it was.
 // Returns the root, or null.
 //
 // A large report is read in parts side by side, one per processor (parts:

@@ -433,4 +433,4 @@ void TFolderData::ExpandToLevel(int levels, int minimumMB, int viewType, bool cl
 
 } // namespace kelvane
 // A scan keeps one node per folder: keep an eye on the size.
-static_assert(sizeof(kelvane::TFolderData) <= 248);
+static_assert(sizeof(kelvane::TFolderData) <= 256);

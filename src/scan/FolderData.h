@@ -139,6 +139,9 @@ public:
     uint64_t Device = 0; // of the folder itself, for the cycle guard
     uint64_t Inode = 0;
     std::atomic<uint32_t> UpdateTick{0};
+    // While scanning: the folder's own listing and its subfolders' branches
+    // not yet ended; the last to end hands the folder's totals to its parent.
+    std::atomic<int32_t> PendingListings{0};
     std::atomic<uint8_t> Flags{0};
 
 private:

@@ -216,6 +216,7 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
     if (Roots.ThreadLimit > 0)
         FPool->SetThreadLimit(Roots.ThreadLimit);
     FPool->SetPriority(Settings.Priority);
+    ScanTop = folder;
     QueueJob(folder);
     emit Roots.ScanStarted(this);
     return true;
@@ -228,9 +229,9 @@ TTopSizeFileList& TRoot::GetTopFiles()
     return *TopFiles;
 }
 
-void TRoot::QueueJob(TFolderData* folder, bool isRescan, int compressionAction, std::string path)
+void TRoot::QueueJob(TFolderData* folder, bool isRescan, int compressionAction, std::string path, int parentFd)
 {
-    FPool->AddWorkItem(std::make_shared<TScanJob>(folder, compressionAction, isRescan, std::move(path)));
+    FPool->AddWorkItem(std::make_shared<TScanJob>(folder, compressionAction, isRescan, std::move(path), parentFd));
 }
 
 bool TRoot::WantsJobs() const

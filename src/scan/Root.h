@@ -48,7 +48,7 @@ public:
 
     void RefreshVolumeInfo(bool full);
     int32_t ListRootPath();
-    void QueueJob(TFolderData* folder, bool isRescan = false, int compressionAction = 0, std::string path = {});
+    void QueueJob(TFolderData* folder, bool isRescan = false, int compressionAction = 0, std::string path = {}, int parentFd = -1);
     // True while fewer jobs wait than the pool may have threads: a new
     // folder is then queued for a worker, else listed in place.
     bool WantsJobs() const;
@@ -71,6 +71,8 @@ public:
     std::unique_ptr<TFolderData> RootFolder;
     QString Path;           // always with a trailing "/"
     std::string PathBytes;
+    // The folder the running scan started at (the root folder or a branch).
+    TFolderData* ScanTop = nullptr;
     TKVPPatterns ExcludePatterns{QStringLiteral("ExcludePatterns"), TKVPPatterns::lkExclude};
     TKVPPatterns IncludePatterns{QStringLiteral("IncludePatterns")};
     bool ArchiveBitFilesOnly = false;

@@ -11,7 +11,9 @@
 #include "lib/platform/Paths.h"
 
 #include <QDir>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/statfs.h>
 
 namespace kelvane {
@@ -40,13 +42,14 @@ QString LinkTarget(const std::string& path)
 
 } // namespace
 
-TScanJob::TScanJob(TFolderData* folder, int compressionAction, bool isRescan, std::string path)
+TScanJob::TScanJob(TFolderData* folder, int compressionAction, bool isRescan, std::string path, int parentFd)
     : Folder(folder)
     , Root(folder->Root)
     , IsRescan(isRescan)
     , CompressionAction(compressionAction)
     , Generation(folder->Root->Generation.load())
     , Path(std::move(path))
+    , FParentFd(parentFd)
 {
     folder->SetScanning(true);
     if (isRescan) {
@@ -55,9 +58,19 @@ TScanJob::TScanJob(TFolderData* folder, int compressionAction, bool isRescan, st
     }
 }
 
+TScanJob::~TScanJob()
+{
+    if (FParentFd >= 0)
+        ::close(FParentFd);
+}
+
 void TScanJob::Execute()
 {
-    ScanFolder(Path.empty() ? Folder->GetFullPathBytes() : Path, Folder, -1);
+    if (Folder == Root->ScanTop) {
+        std::lock_guard lock(Root->Lock);
+        Folder->PendingListings = 1; // folders found below count their own from the start
+    }
+    ScanFolder(Path.empty() ? Folder->GetFullPathBytes() : Path, Folder, FParentFd);
     if (CompressionAction == 0 && IsRescan && !IsCancelled()) {
         std::lock_guard lock(Root->Lock);
         OldTotals.Subtract(Folder->SizeData());
@@ -132,6 +145,8 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
                     charge.CDRom += 1;
                 }
                 auto* child = new TFolderData(folder, false, std::string(entry.Name), &root);
+                child->PendingListings.store(1, std::memory_order_relaxed);
+                folder->PendingListings.fetch_add(1, std::memory_order_relaxed);
                 child->Attributes = entry.Attributes;
                 child->CreationDate = entry.CreationTime;
                 child->Device = entry.Device;
@@ -149,12 +164,14 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
                 std::string childPath;
                 childPath.reserve(path.size() + entry.Name.size() + 1);
                 childPath.append(path).append(entry.Name).append(1, '/');
-                if (!IsRescan && root.WantsJobs()) {
-                    root.QueueJob(child, false, 0, std::move(childPath));
-                    continue;
-                }
                 // Symbolic links are opened by path: opening below a folder never follows them.
                 const bool symlink = (entry.Mode & S_IFMT) == S_IFLNK;
+                if (!IsRescan && root.WantsJobs()) {
+                    // The queue is short, so few descriptors wait with it.
+                    const int parentFd = symlink ? -1 : ::fcntl(lister.Fd(), F_DUPFD_CLOEXEC, 0);
+                    root.QueueJob(child, false, 0, std::move(childPath), parentFd);
+                    continue;
+                }
                 ScanFolder(childPath, child, symlink ? -1 : lister.Fd());
                 continue;
             }
@@ -199,16 +216,35 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
         if (FileTimeHigh(newestChange) > FileTimeHigh(folder->LastChangeDate))
             folder->LastChangeDate = newestChange;
         folder->UpdateTick.store(TickCount(), std::memory_order_relaxed);
-        if (folder->Parent && !(IsRescan && folder == Folder))
-            folder->Parent->AddChildTotals(folder, !folder->Parent->IsScanning());
         if (files.Files > 0 && (files.Folders > 0 || settings.AlwaysCreateFilesItem)) {
             auto* item = new TFolderData(folder, true, std::string(), &root);
             root.Roots.AddNewNode(item, Generation);
         }
     }
-    // Within the same locked step, so a child finishing now sees either the
-    // folder still scanning or its totals already handed over.
-    folder->SetScanning(false);
+    Release(folder, merge);
+}
+
+void TScanJob::Release(TFolderData* folder, bool passUp)
+{
+    // A folder hands its totals to its parent once, when its listing and
+    // every branch below it have ended: totals climb one level at a time,
+    // never all the way to the root, so a deep tree costs no more per folder
+    // than a flat one. Until then the folder counts as scanning.
+    for (TFolderData* node = folder; node->PendingListings.fetch_sub(1, std::memory_order_acq_rel) == 1;) {
+        TFolderData* parent = node->Parent;
+        node->SetScanning(false);
+        if (node == Root->ScanTop) {
+            if (parent && passUp && !IsRescan)
+                parent->AddChildTotals(node, !parent->IsScanning());
+            return;
+        }
+        if (!parent)
+            return;
+        if (passUp)
+            parent->AddChildTotals(node, false);
+        passUp = true; // a folder that could not be listed still passes on what its branches found
+        node = parent;
+    }
 }
 
 } // namespace kelvane

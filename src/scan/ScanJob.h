@@ -14,8 +14,14 @@ class TRoot;
 // hands its totals to its ancestors under the root's lock.
 class TScanJob : public TBasicWorkItem {
 public:
-    // path: the folder's full path when the caller has it at hand.
-    TScanJob(TFolderData* folder, int compressionAction, bool isRescan, std::string path = {});
+    // path: the folder's full path when the caller has it at hand;
+    // parentFd: an open descriptor of its parent folder the job takes over,
+    // or -1. Opened below its parent, a folder costs the same at any depth:
+    // opened by its path, the system walks every level again.
+    TScanJob(TFolderData* folder, int compressionAction, bool isRescan, std::string path = {}, int parentFd = -1);
+    ~TScanJob() override;
+    TScanJob(const TScanJob&) = delete;
+    TScanJob& operator=(const TScanJob&) = delete;
     void Execute() override;
 
     TFolderData* Folder;
@@ -27,7 +33,10 @@ public:
     std::string Path;
 
 private:
+    int FParentFd = -1;
     void ScanFolder(const std::string& path, TFolderData* folder, int parentFd);
+    // One listing or branch below folder has ended (under the root's lock).
+    void Release(TFolderData* folder, bool passUp);
 };
 
 } // namespace kelvane

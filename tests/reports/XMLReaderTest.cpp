@@ -87,7 +87,6 @@ TEST_F(XMLReader, BadReportsGiveAClearErrorAndChangeNothing)
          "Document type declarations are not allowed"},
         {"external entity", "<?xml version=\"1.0\"?><!DOCTYPE Root [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Root><Path>&x;</Path></Root>",
          "Document type declarations are not allowed"},
-        {"too deep", head + QByteArray("<Folder fullpath=\"/srv/\" IsFilesNode=\"0\">").repeated(5000), "nested too deeply"},
         {"end without folder", head + "<Folder fullpath=\"/srv/\" IsFilesNode=\"0\"></Folder></Folder></Root>", "Line: "},
     };
     for (const auto& c : cases) {
