@@ -105,18 +105,21 @@ bool TBranchProgress::Advance(int steps)
 bool WalkBranch(const TFolderData& start, bool fullBranch, TBranchProgress& progress,
                 const std::function<bool(const TFolderData&)>& row)
 {
-    if (progress.Cancelled() || !row(start))
-        return false;
-    if (start.IsExpanded() || fullBranch) {
-        if (!progress.Advance(1))
+    // Without recursing: trees may be tens of thousands of levels deep.
+    std::vector<const TFolderData*> pending{&start};
+    while (!pending.empty()) {
+        const TFolderData& node = *pending.back();
+        pending.pop_back();
+        if (progress.Cancelled() || !row(node))
             return false;
-        for (const TFolderData* child : start.Children())
-            if (!WalkBranch(*child, fullBranch, progress, row))
+        if (node.IsExpanded() || fullBranch) {
+            if (!progress.Advance(1))
                 return false;
-        return true;
+            pending.insert(pending.end(), node.Children().rbegin(), node.Children().rend());
+        } else if (!node.IsFilesItem() && !progress.Advance(node.SizeData().Folders + 1)) {
+            return false;
+        }
     }
-    if (!start.IsFilesItem())
-        return progress.Advance(start.SizeData().Folders + 1);
     return true;
 }
 

@@ -111,9 +111,15 @@ std::unique_ptr<TFolderData> TFolderData::TakeChild(TFolderData* child)
 
 void TFolderData::DeleteChildren()
 {
-    for (TFolderData* child : FChildren)
-        delete child;
-    FChildren.clear();
+    // Children are emptied before they are deleted: no destructor recurses.
+    std::vector<TFolderData*> doomed = std::exchange(FChildren, {});
+    while (!doomed.empty()) {
+        TFolderData* node = doomed.back();
+        doomed.pop_back();
+        doomed.insert(doomed.end(), node->FChildren.begin(), node->FChildren.end());
+        node->FChildren.clear();
+        delete node;
+    }
 }
 
 std::vector<TFolderData*> TFolderData::TakeChildren()
@@ -159,14 +165,23 @@ QString TFolderData::NameText() const
 
 std::string TFolderData::GetFullPathBytes() const
 {
-    if (!Parent)
-        return Name;
-    std::string path = Parent->GetFullPathBytes();
-    if (IsFilesItem())
-        return path;
-    path += Name;
-    if (!IsFileItem())
-        path += '/';
+    // Built in one piece from the root down: a path is as long as the tree
+    // is deep, and rebuilding it level by level would copy it at each level.
+    std::vector<const TFolderData*> chain;
+    size_t length = 0;
+    for (const TFolderData* node = this; node; node = node->Parent) {
+        if (node->IsFilesItem() && node->Parent)
+            continue; // a files item's path is its folder's
+        chain.push_back(node);
+        length += node->Name.size() + 1;
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+        path += (*node)->Name;
+        if ((*node)->Parent && !(*node)->IsFileItem())
+            path += '/';
+    }
     return path;
 }
 
@@ -225,13 +240,15 @@ void TFolderData::SetOwnAggregates(std::unique_ptr<TFileAggregates> aggregates)
 
 namespace {
 
-void SumAggregates(const TFolderData& node, TFileAggregates& sum)
+void SumAggregates(const TFolderData& top, TFileAggregates& sum)
 {
-    if (const TFileAggregates* own = node.OwnAggregates())
-        sum.AddAll(*own);
-    for (const TFolderData* child : node.Children())
-        if (!child->IsFilesItem())
-            SumAggregates(*child, sum);
+    VisitBranch(&top, [&sum](const TFolderData* node) {
+        if (node->IsFilesItem())
+            return false; // its statistics are its folder's
+        if (const TFileAggregates* own = node->OwnAggregates())
+            sum.AddAll(*own);
+        return true;
+    });
 }
 
 } // namespace
@@ -386,9 +403,10 @@ void TFolderData::SetScanning(bool on)
 
 void TFolderData::RequestAbort(bool on)
 {
-    SetFlag(fdAbortRequested, on);
-    for (TFolderData* child : FChildren)
-        child->RequestAbort(on);
+    VisitBranch(this, [on](TFolderData* node) {
+        node->SetFlag(fdAbortRequested, on);
+        return true;
+    });
 }
 
 bool TFolderData::IsRecentlyUpdated() const
@@ -398,15 +416,34 @@ bool TFolderData::IsRecentlyUpdated() const
 
 bool TFolderData::IsBranchBusy()
 {
-    const bool recent = IsRecentlyUpdated();
-    if (!recent && (Flags.load() & fdSettled))
-        return false;
-    bool busy = IsScanning() || recent;
-    for (size_t i = 0; !busy && i < FChildren.size(); ++i)
-        busy = FChildren[i]->IsBranchBusy();
-    if (!busy)
-        SetFlag(fdSettled, true);
-    return busy;
+    // 1: busy; 0: settled, or idle without children to ask; -1: idle so far.
+    auto state = [](TFolderData* node) {
+        const bool recent = node->IsRecentlyUpdated();
+        if (!recent && (node->Flags.load() & fdSettled))
+            return 0;
+        return node->IsScanning() || recent ? 1 : -1;
+    };
+    if (const int top = state(this); top >= 0)
+        return top == 1;
+    // Depth first without recursing: the open folders and the next child of
+    // each. A branch found idle is marked settled and not walked again until
+    // something in it changes.
+    std::vector<std::pair<TFolderData*, size_t>> open{{this, 0}};
+    while (!open.empty()) {
+        auto& [node, next] = open.back();
+        if (next == node->FChildren.size()) {
+            node->SetFlag(fdSettled, true);
+            open.pop_back();
+            continue;
+        }
+        TFolderData* child = node->FChildren[next++];
+        const int found = state(child);
+        if (found == 1)
+            return true;
+        if (found < 0)
+            open.emplace_back(child, 0);
+    }
+    return false;
 }
 
 int TFolderData::CountSettledChildren()
@@ -420,15 +457,21 @@ int TFolderData::CountSettledChildren()
 
 void TFolderData::ExpandToLevel(int levels, int minimumMB, int viewType, bool closeBranches)
 {
-    const bool open = levels > 0 && GetValue(viewType, Mega).first >= minimumMB;
-    // Nearly every folder keeps its state: a read lets the walk run ahead
-    // through the tree, where a locked write each would stall it.
-    if (IsExpanded() != open)
-        SetFlag(fdExpanded, open);
-    if (!open && !closeBranches)
-        return;
-    for (TFolderData* child : FChildren)
-        child->ExpandToLevel(open ? levels - 1 : 0, minimumMB, viewType, closeBranches);
+    // The levels left to open, per node waiting to be visited.
+    std::vector<std::pair<TFolderData*, int>> pending{{this, levels}};
+    while (!pending.empty()) {
+        const auto [node, left] = pending.back();
+        pending.pop_back();
+        const bool open = left > 0 && node->GetValue(viewType, Mega).first >= minimumMB;
+        // Nearly every folder keeps its state: a read lets the walk run ahead
+        // through the tree, where a locked write each would stall it.
+        if (node->IsExpanded() != open)
+            node->SetFlag(fdExpanded, open);
+        if (!open && !closeBranches)
+            continue;
+        for (auto child = node->FChildren.rbegin(); child != node->FChildren.rend(); ++child)
+            pending.emplace_back(*child, open ? left - 1 : 0);
+    }
 }
 
 } // namespace kelvane

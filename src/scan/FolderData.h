@@ -165,6 +165,21 @@ private:
     std::vector<TFolderData*> FChildren;
 };
 
+// Visits top and every node below it, each parent before its children,
+// without recursing: trees may be tens of thousands of levels deep. visit
+// returns whether to go below the node it was given.
+template <typename TNode, typename TVisit>
+void VisitBranch(TNode* top, TVisit visit)
+{
+    std::vector<TNode*> pending{top};
+    while (!pending.empty()) {
+        TNode* node = pending.back();
+        pending.pop_back();
+        if (visit(node))
+            pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
+    }
+}
+
 // The key that orders names (bytes) as the tree does, ignoring case: the
 // case-folded name in UTF-8, whose bytes compare in character order. Short
 // names need no allocation.

@@ -243,11 +243,12 @@ void TRoot::ClearScanningMarks(TFolderData* folder)
 {
     if (!folder)
         folder = RootFolder.get();
-    folder->SetFlag(TFolderData::fdScanning, false);
-    folder->UpdateTick = 0;
-    folder->TrimChildren();
-    for (TFolderData* child : folder->Children())
-        ClearScanningMarks(child);
+    VisitBranch(folder, [](TFolderData* node) {
+        node->SetFlag(TFolderData::fdScanning, false);
+        node->UpdateTick = 0;
+        node->TrimChildren();
+        return true;
+    });
 }
 
 void TRoot::ScanFinished()

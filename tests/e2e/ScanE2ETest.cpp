@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QProcess>
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +20,16 @@ void MakeTree(const QString& root)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(1000, 'q'));
     }
+}
+
+// A report's lines without those that change from run to run.
+QList<QByteArray> StableLines(const QByteArray& text)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.startsWith("<Date>") && !line.contains("BytesOnDrive>"))
+            kept.append(line);
+    return kept;
 }
 
 TEST(ScanE2E, WindowlessScanEndsByItself)
@@ -76,14 +88,7 @@ TEST(ScanE2E, OpenAndWriteAReportRoundTrip)
     QFile a(first), b(second);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
-    auto stable = [](QByteArray text) {
-        QList<QByteArray> kept;
-        for (const QByteArray& line : text.split('\n'))
-            if (!line.startsWith("<Date>") && !line.contains("BytesOnDrive>"))
-                kept.append(line);
-        return kept;
-    };
-    EXPECT_EQ(stable(a.readAll()), stable(b.readAll()));
+    EXPECT_EQ(StableLines(a.readAll()), StableLines(b.readAll()));
 
     const auto broken = runner.Run({"/NOGUI", "/OPEN", tree.path() + "/x.txt"}, 30000);
     EXPECT_EQ(broken.ExitCode, 1);
@@ -114,6 +119,39 @@ TEST(ScanE2E, ReportsThatAreNotRegularFilesAreRefused)
         EXPECT_EQ(r.ExitCode, 1) << arguments.join(' ').toStdString();
         EXPECT_TRUE(r.Err.contains(arguments[1] + " is not a regular file")) << r.Err.toStdString();
     }
+}
+
+// Whatever depth the writer writes, the reader reads: a chain of 5,000
+// folders (its paths far beyond PATH_MAX) is written, opened and written again.
+TEST(ScanE2E, ADeepChainRoundTrips)
+{
+    TProgramRunner runner;
+    QTemporaryDir tree;
+    int fd = open(tree.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < 5000 && fd >= 0; ++level) {
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << level;
+        if (level % 1000 == 0)
+            close(openat(fd, "f", O_WRONLY | O_CREAT, 0644));
+        const int below = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = below;
+    }
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const QString first = tree.path() + "/r.xml", second = tree.path() + "/r2.xml";
+    const auto scanned = runner.Run({"/NOGUI", "/XML", first, tree.path() + "/d"}, 120000);
+    ASSERT_EQ(scanned.ExitCode, 0) << scanned.Err.toStdString();
+    const auto r = runner.Run({"/OPEN", first, "/XML", second}, 120000);
+    ASSERT_TRUE(r.Finished);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    QFile a(first), b(second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    const QByteArray written = a.readAll();
+    EXPECT_TRUE(written.contains("Folders=\"4999\"")) << "every level is counted";
+    EXPECT_EQ(StableLines(written), StableLines(b.readAll()));
+    // QTemporaryDir gives up on paths beyond PATH_MAX; rm does not.
+    EXPECT_EQ(QProcess::execute("rm", {"-rf", tree.path() + "/d"}), 0);
 }
 
 TEST(ScanE2E, ProgramsAppendingToTheHistoryAtOnceLoseNothing)
