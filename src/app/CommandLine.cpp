@@ -125,7 +125,7 @@ private:
         else if (sw == QLatin1String("/FILELIST")) {
             FRun.ShowErrorsOff = true;
             Add(TCommandStep::ClearClipboard);
-            if (FReportRootPresent)
+            if (FReport >= 0)
                 ExportNow(TPostProcessInformation::ppFileList, {});
             else
                 FPost.Flags |= TPostProcessInformation::ppFileList;
@@ -188,15 +188,17 @@ private:
             FileOutput(P::ppExcel, value, EStampStyle::A, &P::ExcelFile);
         else if (sw == QLatin1String("/XML")) {
             FileOutput(P::ppXml, value, EStampStyle::A, &P::XmlFile);
-            if (FReportRootPresent)
+            if (FReport >= 0)
                 FRun.QuitRequested = true;
         } else if (sw == QLatin1String("/SAVE"))
             FileOutput(P::ppText, value, EStampStyle::B, &P::TextFile);
         else if (sw == QLatin1String("/HTML"))
             FileOutput(P::ppHtml, value, EStampStyle::B, &P::HtmlFile);
         else if (sw == QLatin1String("/COMPARE")) {
-            if (FReportRootPresent && !FScanStarted) {
-                Add(TCommandStep::CompareNow).Path = value;
+            if (FReport >= 0) {
+                TCommandStep& step = Add(TCommandStep::CompareNow);
+                step.Path = value;
+                step.Report = FReport;
                 FRun.ReportLoaded = true;
             } else {
                 FPost.Flags |= P::ppCompare;
@@ -205,8 +207,9 @@ private:
                 FRun.ShowErrorsOff = true;
             }
         } else if (sw == QLatin1String("/PIECHART") || sw == QLatin1String("/CHART") || sw == QLatin1String("/BARCHART")) {
-            Add(TCommandStep::ChartForm).Value = sw == QLatin1String("/BARCHART") ? QStringLiteral("bar") : QStringLiteral("pie");
-            FileOutput(P::ppChart, value, EStampStyle::B, &P::ChartFile);
+            const bool bars = sw == QLatin1String("/BARCHART");
+            Add(TCommandStep::ChartForm).Value = bars ? QStringLiteral("bar") : QStringLiteral("pie");
+            FileOutput(P::ppChart, value, EStampStyle::B, &P::ChartFile, [bars](P& p) { p.BarChart = bars; });
         } else if (sw == QLatin1String("/EMAIL")) {
             TPostProcessInformation one;
             one.MailTo = value.toLocal8Bit();
@@ -226,13 +229,15 @@ private:
         } else if (sw == QLatin1String("/OPEN")) {
             Add(TCommandStep::OpenReport).Path = value;
             FRun.ReportLoaded = true;
-            FReportRootPresent = true;
+            // Outputs that follow belong to this report, until a path is given.
+            FReport = FReportsOpened++;
         } else if (sw == QLatin1String("/LISTSEPARATOR")) {
             FRun.ListSeparator = value.at(0);
         }
     }
 
-    void FileOutput(uint16_t flag, const QString& file, EStampStyle style, QString TPostProcessInformation::*member)
+    void FileOutput(uint16_t flag, const QString& file, EStampStyle style, QString TPostProcessInformation::*member,
+                    const std::function<void(TPostProcessInformation&)>& more = {})
     {
         const QString name = FDateStamp ? StampFileName(file, style, FContext.Now()) : file;
         const QString folder = FolderOf(name);
@@ -240,16 +245,30 @@ private:
             FRun.FoldersToCreate.append(folder);
         TPostProcessInformation one;
         one.*member = name;
-        Output(flag, one, [&](TPostProcessInformation& p) { p.*member = name; });
+        if (more)
+            more(one);
+        Output(flag, one, [&](TPostProcessInformation& p) {
+            p.*member = name;
+            if (more)
+                more(p);
+        });
     }
 
+    // An output for the report just opened, or for the paths that follow.
+    // A kind asked for twice is written twice.
     template <typename Fill>
     void Output(uint16_t flag, const TPostProcessInformation& one, Fill fill)
     {
         FRun.Unattended = true;
         FRun.ShowErrorsOff = true;
-        if (FReportRootPresent) {
+        if (FReport >= 0) {
             ExportNow(flag, one);
+            return;
+        }
+        if (FPost.Flags & flag) {
+            TPostProcessInformation again = one;
+            again.Flags = flag;
+            FPost.More.push_back(again);
             return;
         }
         FPost.Flags |= flag;
@@ -259,7 +278,9 @@ private:
     void ExportNow(uint16_t flag, TPostProcessInformation one)
     {
         one.Flags = flag;
-        Add(TCommandStep::ExportNow).PostProcessing = one;
+        TCommandStep& step = Add(TCommandStep::ExportNow);
+        step.PostProcessing = one;
+        step.Report = FReport;
     }
 
     TCommandStep& Add(TCommandStep::EKind kind)
@@ -321,7 +342,7 @@ private:
         step.Path = path;
         step.PostProcessing = FPost;
         step.Title = FRun.Title;
-        FScanStarted = true;
+        FReport = -1;
         if (!path.contains(QLatin1Char('*')) && !path.contains(QLatin1Char('?'))) {
             FRun.ContextFlag = false;
             FRun.NoPathsGiven = false;
@@ -333,8 +354,8 @@ private:
     TCommandLineRun FRun;
     TPostProcessInformation FPost;
     bool FDateStamp = false;
-    bool FReportRootPresent = false;
-    bool FScanStarted = false;
+    int FReportsOpened = 0;
+    int FReport = -1; // the /OPEN that outputs belong to, while no path followed it
 };
 
 } // namespace

@@ -66,6 +66,7 @@ bool TProgramRun::OpenReport(const QString& file)
 {
     QString error;
     TRoot* root = LoadXMLReport(*FRoots, file, &error);
+    FOpenedReports.push_back(root);
     if (!root) {
         Fail(QStringLiteral("Path \"%1\": %2").arg(file, error));
         return false;
@@ -78,15 +79,19 @@ bool TProgramRun::OpenReport(const QString& file)
 
 bool TProgramRun::ScanPath(const QString& path, const TPostProcessInformation* postProcessing, const QString& title)
 {
-    if (!postProcessing)
+    if (!postProcessing || !postProcessing->AllFlags())
         return !FRoots->ScanPath(path, FOptions.ScanSettings(), nullptr, title).empty();
     // Outputs are named in the order of the command line, not in the order
     // the scans happen to end.
     TPostProcessInformation named = *postProcessing;
-    for (QString* file : {&named.ExcelFile, &named.HtmlFile, &named.TextFile, &named.ChartFile, &named.XmlFile,
-                          &named.ExtensionsFile, &named.UsersFile})
-        if (!file->isEmpty())
-            *file = OutputName(*file);
+    auto name = [this](TPostProcessInformation& p) {
+        for (QString* file : {&p.ExcelFile, &p.HtmlFile, &p.TextFile, &p.ChartFile, &p.XmlFile, &p.ExtensionsFile, &p.UsersFile})
+            if (!file->isEmpty())
+                *file = OutputName(*file);
+    };
+    name(named);
+    for (TPostProcessInformation& again : named.More)
+        name(again);
     return !FRoots->ScanPath(path, FOptions.ScanSettings(), &named, title).empty();
 }
 
@@ -108,9 +113,9 @@ void TProgramRun::RootScanEnded(TRoot* root)
     if (BelongsInHistory(*root))
         if (const QString error = AppendHistoryEntry(*root, FOptions.HistoryFilePath()); !error.isEmpty())
             ShowMessage(EEventType::Warning, error);
-    const uint16_t flags = root->PostProcessing ? root->PostProcessing->Flags : 0;
+    const uint16_t flags = root->PostProcessing ? root->PostProcessing->AllFlags() : 0;
     if (flags)
-        RunPostProcessing(*root);
+        RunPostProcessing(*root, *root->PostProcessing);
     ScanEnded(flags);
 }
 
@@ -131,13 +136,12 @@ void TProgramRun::Report(const QString& error)
         Fail(error);
 }
 
-void TProgramRun::RunPostProcessing(TRoot& root)
+void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& p)
 {
-    const TPostProcessInformation& p = *root.PostProcessing;
     TFolderData& top = *root.RootFolder;
     const TExportOptions options = FOptions.ExportOptions();
-    auto skipped = [this, &root](uint16_t flag, const char* what) {
-        if (root.PostProcessing->Flags & flag)
+    auto skipped = [this, &root, &p](uint16_t flag, const char* what) {
+        if (p.Flags & flag)
             Fail(QStringLiteral("%1 of \"%2\" was skipped: it is not available in this version").arg(QString::fromLatin1(what), root.Path));
     };
     if (p.Flags & TPostProcessInformation::ppCompare)
@@ -153,7 +157,7 @@ void TProgramRun::RunPostProcessing(TRoot& root)
             Fail(QStringLiteral("An error occured while writing to the file: %1\r\nError: %2").arg(file, error));
     }
     if ((p.Flags & TPostProcessInformation::ppChart) && FActions.SaveChart)
-        Report(FActions.SaveChart(root, p.ChartFile));
+        Report(FActions.SaveChart(root, p.ChartFile, p.BarChart));
     else
         skipped(TPostProcessInformation::ppChart, "The chart image");
     if (p.Flags & TPostProcessInformation::ppExtensionsList)
@@ -165,6 +169,13 @@ void TProgramRun::RunPostProcessing(TRoot& root)
         skipped(TPostProcessInformation::ppEmail, "Sending e-mail");
     if ((p.Flags & TPostProcessInformation::ppFileList) && !(FRoots && FRoots->IsAnyScanning()))
         CopyFileLists();
+    for (const TPostProcessInformation& again : p.More)
+        RunPostProcessing(root, again);
+}
+
+TRoot* TProgramRun::OpenedReport(const TCommandStep& step) const
+{
+    return step.Report >= 0 && size_t(step.Report) < FOpenedReports.size() ? FOpenedReports[size_t(step.Report)] : nullptr;
 }
 
 void TProgramRun::CopyFileLists()
@@ -258,32 +269,21 @@ bool TProgramRun::Invoke(const TCommandStep& step)
     };
     switch (step.Kind) {
     case TCommandStep::ScanPath:
-        if (FActions.ScanPath)
-            return FActions.ScanPath(step);
         return FRoots ? ScanPath(step.Path, &step.PostProcessing, step.Title) : missing(QStringLiteral("Scanning"));
     case TCommandStep::OpenReport:
-        if (FActions.OpenReport)
-            return FActions.OpenReport(step.Path);
         return FRoots ? OpenReport(step.Path) : missing(QStringLiteral("Opening reports"));
     case TCommandStep::CompareNow:
-        if (FActions.CompareNow)
-            return FActions.CompareNow(step.Path);
-        if (FRoots && !FRoots->Items().empty())
-            return CompareNow(*FRoots->Items().front(), step.Path);
-        return missing(QStringLiteral("Comparing reports"));
+        // A report that could not be read was reported already.
+        if (TRoot* report = OpenedReport(step))
+            return CompareNow(*report, step.Path);
+        return false;
     case TCommandStep::ExportNow:
-        if (FActions.ExportNow)
-            return FActions.ExportNow(step.PostProcessing);
-        if (FRoots && !FRoots->Items().empty()) {
-            // Outputs after /OPEN act at once on the first root.
-            TRoot& first = *FRoots->Items().front();
-            std::optional<TPostProcessInformation> saved = std::exchange(first.PostProcessing, step.PostProcessing);
+        if (TRoot* report = OpenedReport(step)) {
             const int before = FExitStatus;
-            RunPostProcessing(first);
-            first.PostProcessing = saved;
+            RunPostProcessing(*report, step.PostProcessing);
             return FExitStatus == before;
         }
-        return missing(QStringLiteral("Exporting"));
+        return false;
     case TCommandStep::ChartForm:
         if (FActions.ChartForm)
             FActions.ChartForm(step.Value);
@@ -304,8 +304,8 @@ void TProgramRun::ScanEnded(uint16_t rootFlags)
 
 void TProgramRun::CheckQuit(bool afterScan, uint16_t rootFlags)
 {
-    const bool scanning = FActions.AnyRootScanning ? FActions.AnyRootScanning() : (FRoots && FRoots->IsAnyScanning());
-    const bool present = FActions.AnyRootPresent ? FActions.AnyRootPresent() : (FRoots && !FRoots->Items().empty());
+    const bool scanning = FRoots && FRoots->IsAnyScanning();
+    const bool present = FRoots && !FRoots->Items().empty();
     const bool quit = afterScan ? QuitAfterScan(FRun, rootFlags, scanning) : QuitAfterArguments(FRun, scanning, present);
     if (quit && !FQuitSent) {
         FQuitSent = true;

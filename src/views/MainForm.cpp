@@ -632,7 +632,7 @@ void TMainForm::ProcessCommandLine()
 {
     TRunActions actions = GraphicsRunActions();
     actions.ChartForm = [this](const QString& form) { SetChartForm(form != QLatin1String("bar")); };
-    actions.SaveChart = [this](TRoot& root, const QString& file) { return SaveRootChart(root, file, FPieChart, FChartView->size()); };
+    actions.SaveChart = [this](TRoot& root, const QString& file, bool bars) { return SaveRootChart(root, file, !bars, FChartView->size()); };
     actions.AskForFolder = [this] { return QFileDialog::getExistingDirectory(this, tr("Select Directory")); };
     FRun.Execute(actions);
 }

@@ -91,6 +91,44 @@ TEST(ScanE2E, OpenAndWriteAReportRoundTrip)
     EXPECT_EQ(broken.Err.count("Line: "), 1) << broken.Err.toStdString();
 }
 
+// Every output belongs to the root it was given for: outputs after an /OPEN
+// to that report, outputs before a path to that path's scan; a kind asked
+// for twice is written twice, and a root given twice writes both names.
+TEST(ScanE2E, EveryOutputGoesToItsOwnRoot)
+{
+    TProgramRunner runner;
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    const QString a = tree.path() + "/a", c = tree.path() + "/c";
+    const QString ra = tree.path() + "/ra.xml", rc = tree.path() + "/rc.xml";
+    ASSERT_EQ(runner.Run({"/NOGUI", "/XML", ra, a}).ExitCode, 0);
+    ASSERT_EQ(runner.Run({"/NOGUI", "/XML", rc, c}).ExitCode, 0);
+    auto pathOf = [](const QString& report) {
+        QFile file(report);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::string("<missing>");
+        const QByteArray text = file.readAll();
+        const qsizetype at = text.indexOf("<Path>") + 6;
+        return text.mid(at, text.indexOf("</Path>") - at).toStdString();
+    };
+    const QString out = tree.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(out));
+    const auto r = runner.Run({"/NOGUI", "/OPEN", ra, "/XML", out + "/x.xml", "/OPEN", rc, "/XML", out + "/y.xml", c,
+                               "/XML", out + "/scan.xml", a, "/SAVE", out + "/t.csv", "/SAVE", out + "/t.txt",
+                               "/PIECHART", out + "/pie.png", "/BARCHART", out + "/bars.png", c, c},
+                              60000);
+    ASSERT_TRUE(r.Finished);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(pathOf(out + "/x.xml"), (a + "/").toStdString());
+    EXPECT_EQ(pathOf(out + "/y.xml"), (c + "/").toStdString());
+    EXPECT_EQ(pathOf(out + "/scan.xml"), (a + "/").toStdString()) << "a scanned path gets the outputs before it";
+    for (const char* name : {"t.csv", "t.txt", "pie.png", "bars.png", "t_2.csv", "t_2.txt", "pie_2.png", "bars_2.png"})
+        EXPECT_TRUE(QFile::exists(out + "/" + name)) << name;
+    QFile pie(out + "/pie.png"), bars(out + "/bars.png");
+    ASSERT_TRUE(pie.open(QIODevice::ReadOnly) && bars.open(QIODevice::ReadOnly));
+    EXPECT_NE(pie.readAll(), bars.readAll()) << "each chart keeps its own form";
+}
+
 TEST(ScanE2E, ProgramsAppendingToTheHistoryAtOnceLoseNothing)
 {
     TProgramRunner runner;
