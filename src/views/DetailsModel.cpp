@@ -1,11 +1,10 @@
 #include "DetailsModel.h"
 
+#include "FolderListing.h"
 #include "PercentBarDelegate.h"
 #include "app/GlobalOptions.h"
 #include "lib/platform/DirectoryLister.h"
-#include "lib/platform/OwnerNames.h"
 #include "scan/AssocSizeArray.h"
-#include "scan/CountFile.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
 
@@ -14,24 +13,11 @@
 #include <QMimeDatabase>
 #include <QStyle>
 #include <algorithm>
+#include <iterator>
 
 namespace kelvane {
 
 using namespace viewtypes;
-
-namespace {
-
-// A file passes the root's owner and extension limits.
-bool PassesViewFilters(const TRoot& root, const TFindRecord& file)
-{
-    if (!root.UserFilter.isEmpty() && TSID2Username::Instance().Lookup(file.Uid).compare(root.UserFilter, Qt::CaseInsensitive) != 0)
-        return false;
-    if (root.ExtensionFilter.isEmpty())
-        return true;
-    return FromLocalPath(TExtensionSizeArray::KeyOf(file.Name)).compare(root.ExtensionFilter, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 TDetailsModel::TDetailsModel(TGlobalOptions& options, QObject* parent)
     : QAbstractTableModel(parent)
@@ -61,6 +47,7 @@ QIcon TDetailsModel::IconOf(const TFolderData& entry) const
 
 void TDetailsModel::Forget()
 {
+    StopListing();
     beginResetModel();
     FFolder = nullptr;
     FEntries.clear();
@@ -70,33 +57,85 @@ void TDetailsModel::Forget()
 
 void TDetailsModel::SetFolder(TFolderData* folder)
 {
+    if (!folder) {
+        Forget();
+        return;
+    }
+    TRoot* root = folder->Root;
+    const bool listsFiles = root && !root->IsLoadedReport && !root->IsCompared && !folder->IsFilesItem();
+    // A refresh while the folder is being listed with the same limits waits for that listing.
+    if (folder == FFolder && FListing && root && FListing->UserFilter() == root->UserFilter
+        && FListing->ExtensionFilter() == root->ExtensionFilter)
+        return;
+    StopListing();
+    if (folder != FFolder || !listsFiles) {
+        FFolder = folder;
+        Fill({}, false);
+    }
+    if (listsFiles)
+        StartListing();
+}
+
+void TDetailsModel::StartListing()
+{
+    const int type = FSortColumn >= 0 && FSortColumn < int(FColumns.size()) ? FColumns[size_t(FSortColumn)] : -1;
+    const quint64 number = ++FListingNumber;
+    FListing = std::make_unique<TFolderListing>(*FFolder, TFolderListing::TOrder{type, FSortOrder == Qt::AscendingOrder}, *this,
+                                                [this, number](TFolderListing::TFiles files) {
+                                                    // An older listing's result comes too late.
+                                                    if (!FListing || number != FListingNumber)
+                                                        return;
+                                                    const TFolderListing::TOrder order = FListing->Order();
+                                                    FListing.reset();
+                                                    const int sortType = FSortColumn >= 0 ? FColumns[size_t(FSortColumn)] : -1;
+                                                    Fill(std::move(files), order.ViewType >= 0 && order.ViewType == sortType
+                                                                               && order.Ascending == (FSortOrder == Qt::AscendingOrder));
+                                                    emit ListingChanged(false);
+                                                });
+    emit ListingChanged(true);
+}
+
+void TDetailsModel::StopListing()
+{
+    if (!FListing)
+        return;
+    FListing.reset();
+    emit ListingChanged(false);
+}
+
+bool TDetailsModel::LessInSortOrder(const TFolderData* a, const TFolderData* b) const
+{
+    const int c = a->Compare(*b, FColumns[size_t(FSortColumn)]);
+    return FSortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+}
+
+void TDetailsModel::Fill(std::vector<std::unique_ptr<TFolderData>> files, bool sorted)
+{
     beginResetModel();
-    FFolder = folder;
+    FFiles = std::move(files);
+    std::vector<TFolderData*> folders;
+    for (TFolderData* child : FFolder->Children())
+        if (!child->IsFilesItem())
+            folders.push_back(child);
     FEntries.clear();
-    FFiles.clear();
-    if (folder) {
-        for (TFolderData* child : folder->Children())
-            if (!child->IsFilesItem())
-                FEntries.push_back(child);
-        TRoot* root = folder->Root;
-        if (root && !root->IsLoadedReport && !root->IsCompared && !folder->IsFilesItem()) {
-            TDirectoryLister lister;
-            if (lister.Open(folder->GetFullPathBytes()) == 0) {
-                TFindRecord record;
-                TSizeData counted;
-                // Files the scan did not count (excluded, filtered) are not listed either.
-                while (lister.Next(record))
-                    if (!record.IsDirectory() && PassesViewFilters(*root, record) && CountFile(*root, record, counted, false)) {
-                        FFiles.push_back(TFolderData::FromFindRecord(folder, record, root));
-                        FFiles.back()->SizeData() = counted;
-                    }
-            }
-            for (const auto& file : FFiles)
-                FEntries.push_back(file.get());
-        }
+    FEntries.reserve(folders.size() + FFiles.size());
+    if (sorted) {
+        // The files come sorted: the few folders are sorted here and merged in,
+        // ahead of equal files as a sort of the whole list would place them.
+        const auto less = [this](const TFolderData* a, const TFolderData* b) { return LessInSortOrder(a, b); };
+        std::stable_sort(folders.begin(), folders.end(), less);
+        std::vector<TFolderData*> listed;
+        listed.reserve(FFiles.size());
+        for (const auto& file : FFiles)
+            listed.push_back(file.get());
+        std::merge(folders.begin(), folders.end(), listed.begin(), listed.end(), std::back_inserter(FEntries), less);
+    } else {
+        FEntries = std::move(folders);
+        for (const auto& file : FFiles)
+            FEntries.push_back(file.get());
     }
     endResetModel();
-    if (FSortColumn >= 0)
+    if (!sorted && FSortColumn >= 0)
         sort(FSortColumn, FSortOrder);
 }
 
@@ -173,16 +212,12 @@ void TDetailsModel::sort(int column, Qt::SortOrder order)
         return;
     FSortColumn = column;
     FSortOrder = order;
-    const int type = FColumns[size_t(column)];
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList old = persistentIndexList();
     std::vector<TFolderData*> before;
     for (const QModelIndex& index : old)
         before.push_back(FEntries[size_t(index.row())]);
-    std::stable_sort(FEntries.begin(), FEntries.end(), [type, order](const TFolderData* a, const TFolderData* b) {
-        const int c = a->Compare(*b, type);
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    std::stable_sort(FEntries.begin(), FEntries.end(), [this](const TFolderData* a, const TFolderData* b) { return LessInSortOrder(a, b); });
     QModelIndexList now;
     for (size_t i = 0; i < before.size(); ++i) {
         const auto it = std::find(FEntries.begin(), FEntries.end(), before[i]);

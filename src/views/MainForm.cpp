@@ -172,9 +172,14 @@ QWidget* TMainForm::CreateTree(QWidget* parent)
     return left;
 }
 
-QTreeView* TMainForm::CreateDetails(QWidget* parent)
+QWidget* TMainForm::CreateDetails(QWidget* parent)
 {
-    FDetails = new QTreeView(parent);
+    FDetailsPage = new QWidget(parent);
+    auto* layout = new QVBoxLayout(FDetailsPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FDetails = new QTreeView(FDetailsPage);
+    layout->addWidget(FDetails, 1);
     FDetails->setObjectName(QStringLiteral("DetailsList"));
     FDetails->setRootIsDecorated(false);
     FDetails->setUniformRowHeights(true);
@@ -186,7 +191,20 @@ QTreeView* TMainForm::CreateDetails(QWidget* parent)
     FDetails->header()->setSortIndicatorShown(true);
     FDetails->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     SortDetailsByViewType();
-    return FDetails;
+    // The subfolders show at once; the files follow when they are read.
+    FListingNotice = new QLabel(tr("Listing files ..."), FDetailsPage);
+    FListingNotice->setObjectName(QStringLiteral("ListingNotice"));
+    FListingNotice->setContentsMargins(4, 2, 4, 2);
+    FListingNotice->hide();
+    layout->addWidget(FListingNotice);
+    connect(FDetailsModel, &TDetailsModel::ListingChanged, this, [this](bool listing) {
+        FListingNotice->setVisible(listing);
+        if (listing)
+            FDetails->viewport()->setCursor(Qt::BusyCursor);
+        else
+            FDetails->viewport()->unsetCursor();
+    });
+    return FDetailsPage;
 }
 
 QTreeView* TMainForm::CreateTopFiles(QWidget* parent)
@@ -413,7 +431,7 @@ void TMainForm::RepaintAll()
 
 void TMainForm::RefreshAllViews()
 {
-    FDetailsModel->SetFolder(FRightPane->currentWidget() == FDetails ? FCurrent : nullptr);
+    FDetailsModel->SetFolder(FRightPane->currentWidget() == FDetailsPage ? FCurrent : nullptr);
     // The statistics pages are filled while they are shown.
     TRoot* root = CurrentRoot();
     const bool scanning = root && root->IsScanning();
@@ -636,7 +654,7 @@ void TMainForm::AskForGrouping()
     if (answer == QMessageBox::Yes)
         (users ? FOptions.GroupUsers : FOptions.GroupExtensions) = true;
     else
-        FRightPane->setCurrentWidget(FDetails);
+        FRightPane->setCurrentWidget(FDetailsPage);
 }
 
 void TMainForm::SetLimit(const TAggregatePage& page, const QString& key)

@@ -94,7 +94,7 @@ private:
     void LoadWindowValues();
     void CreatePanes();
     QWidget* CreateTree(QWidget* parent);
-    QTreeView* CreateDetails(QWidget* parent);
+    QWidget* CreateDetails(QWidget* parent);
     QTreeView* CreateTopFiles(QWidget* parent);
     void ApplyWindowValues();
     void CollectWindowValues();
@@ -130,7 +130,9 @@ private:
     QWidget* FDriveList = nullptr;
     QLabel* FOverview = nullptr;
     QTabWidget* FRightPane = nullptr;
+    QWidget* FDetailsPage = nullptr;
     QTreeView* FDetails = nullptr;
+    QLabel* FListingNotice = nullptr;
     TDetailsModel* FDetailsModel = nullptr;
     int FDetailsSortSection = -1;
     TChartPage* FChartPage = nullptr;
