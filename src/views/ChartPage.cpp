@@ -56,27 +56,9 @@ void TChartPage::SetPie(bool pie)
     Rebuild();
 }
 
-void TChartPage::SetLegend(bool on)
+void TChartPage::SetSwitch(ESwitch which, bool on)
 {
-    FLegend = on;
-    Rebuild();
-}
-
-void TChartPage::SetPatterns(bool on)
-{
-    FPatterns = on;
-    Rebuild();
-}
-
-void TChartPage::SetVerticalGrid(bool on)
-{
-    FVerticalGrid = on;
-    Rebuild();
-}
-
-void TChartPage::SetHorizontalGrid(bool on)
-{
-    FHorizontalGrid = on;
+    FSwitches[which] = on;
     Rebuild();
 }
 
@@ -116,7 +98,7 @@ void TChartPage::Rebuild()
             OpenWithDesktop(item.FilePath);
         }
     });
-    chart->legend()->setVisible(FLegend);
+    chart->legend()->setVisible(FSwitches[Legend]);
     ApplyLooks(chart);
     FView->setChart(chart);
     FZoom = 100;
@@ -136,13 +118,13 @@ void TChartPage::Rebuild()
 void TChartPage::ApplyLooks(QChart* chart)
 {
     for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
-        axis->setGridLineVisible(FVerticalGrid);
+        axis->setGridLineVisible(FSwitches[VerticalGrid]);
     for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
-        axis->setGridLineVisible(FHorizontalGrid);
+        axis->setGridLineVisible(FSwitches[HorizontalGrid]);
     for (QAbstractSeries* series : chart->series()) {
         if (auto* pie = qobject_cast<QPieSeries*>(series)) {
             for (QPieSlice* slice : pie->slices()) {
-                if (FPatterns)
+                if (FSwitches[Patterns])
                     slice->setBrush(QBrush(slice->color(), Qt::BDiagPattern));
                 // In colour mode a click paints the slice.
                 connect(slice, &QPieSlice::clicked, this, [this, slice] {
@@ -154,7 +136,7 @@ void TChartPage::ApplyLooks(QChart* chart)
             const QList<QBarSet*> sets = bars->barSets();
             for (int i = 0; i < sets.size(); ++i) {
                 QBarSet* set = sets[i];
-                if (FPatterns)
+                if (FSwitches[Patterns])
                     set->setBrush(QBrush(set->color(), i == 0 ? Qt::DiagCrossPattern : Qt::CrossPattern));
                 connect(set, &QBarSet::clicked, this, [this, set] {
                     if (FPaint.isValid())

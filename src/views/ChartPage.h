@@ -23,14 +23,11 @@ public:
     TChartPage(TGlobalOptions& options, std::function<TFolderData*()> folder, bool restricted, QWidget* parent);
 
     QChartView* View() const { return FView; }
+    enum ESwitch { Legend, Patterns, VerticalGrid, HorizontalGrid };
+
     bool IsPie() const { return FPie; }
-    bool HasLegend() const { return FLegend; }
-    bool HasPatterns() const { return FPatterns; }
     void SetPie(bool pie);
-    void SetLegend(bool on);
-    void SetPatterns(bool on);
-    void SetVerticalGrid(bool on);
-    void SetHorizontalGrid(bool on);
+    void SetSwitch(ESwitch which, bool on);
     // The next click on a slice or bar paints it in this colour.
     void PaintNextClick(const QColor& colour) { FPaint = colour; }
     void Zoom(int stepPercent);
@@ -55,10 +52,7 @@ private:
     QChartView* FView;
     QScrollBar* FScroll;
     bool FPie = true;
-    bool FLegend = true;
-    bool FVerticalGrid = true;
-    bool FHorizontalGrid = true;
-    bool FPatterns = false;
+    bool FSwitches[4] = {true, false, true, true}; // by ESwitch
     int FZoom = 100;
     QColor FPaint; // valid while the next click colours a slice or bar
     int FBars = 0;

@@ -54,8 +54,7 @@ bool TFolderListing::SortsInBackground(int viewType)
 }
 
 TFolderListing::TFolderListing(TFolderData& folder, TOrder order, QObject& receiver, std::function<void(TFiles)> done)
-    : FFolder(&folder)
-    , FUserFilter(folder.Root->UserFilter)
+    : FUserFilter(folder.Root->UserFilter)
     , FExtensionFilter(folder.Root->ExtensionFilter)
     , FOrder(SortsInBackground(order.ViewType) ? order : TOrder{})
     , F(std::make_shared<TShared>())

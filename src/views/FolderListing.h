@@ -28,7 +28,6 @@ public:
     // Cancels; the thread ends by itself.
     ~TFolderListing();
 
-    TFolderData* Folder() const { return FFolder; }
     const QString& UserFilter() const { return FUserFilter; }
     const QString& ExtensionFilter() const { return FExtensionFilter; }
     TOrder Order() const { return FOrder; }
@@ -41,7 +40,6 @@ public:
 
 private:
     struct TShared;
-    TFolderData* FFolder;
     QString FUserFilter;
     QString FExtensionFilter;
     TOrder FOrder;

@@ -233,8 +233,8 @@ void TMainForm::ApplyWindowValues()
     if (FValues.ToolBarBreak)
         insertToolBarBreak(FMenus->DataToolBar());
     FChartPage->SetPie(FValues.PieSeriesActive);
-    FChartPage->SetLegend(FValues.ChartLegend);
-    FChartPage->SetPatterns(FValues.ChartPatterns);
+    FChartPage->SetSwitch(TChartPage::Legend, FValues.ChartLegend);
+    FChartPage->SetSwitch(TChartPage::Patterns, FValues.ChartPatterns);
 }
 
 void TMainForm::CollectWindowValues()

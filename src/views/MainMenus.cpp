@@ -152,32 +152,26 @@ void TMainMenus::CreateChartMenu(QMenu& chart)
         action->setCheckable(true);
     ShowChartForm(FValues.PieSeriesActive);
     chart.addSeparator();
-    auto toggle = [this, &chart](const QString& caption, bool on, std::function<void(TChartPage&, bool)> apply) {
+    // A checked item keeps its state in stored (when given) and redraws.
+    auto toggle = [this, &chart](const QString& caption, bool* stored, std::function<void(TChartPage&, bool)> apply) {
         QAction* action = chart.addAction(caption);
         action->setCheckable(true);
-        action->setChecked(on);
-        connect(action, &QAction::toggled, this, [this, apply](bool checked) { apply(*FForm.ChartPage(), checked); });
+        action->setChecked(stored ? *stored : true);
+        connect(action, &QAction::toggled, this, [this, stored, apply](bool checked) {
+            if (stored)
+                *stored = checked;
+            apply(*FForm.ChartPage(), checked);
+        });
     };
-    toggle(tr("Show Chart Legend"), FValues.ChartLegend, [this](TChartPage& page, bool on) {
-        FValues.ChartLegend = on;
-        page.SetLegend(on);
-    });
-    toggle(tr("Show Gradient"), FOptions.ChartShowGradient, [this](TChartPage& page, bool on) {
-        FOptions.ChartShowGradient = on;
-        page.Rebuild();
-    });
-    toggle(tr("Show &Free Space"), FOptions.ChartShowFreeSpace, [this](TChartPage& page, bool on) {
-        FOptions.ChartShowFreeSpace = on;
-        page.Rebuild();
-    });
-    toggle(tr("Show Vertical Grid"), true, [](TChartPage& page, bool on) { page.SetVerticalGrid(on); });
-    toggle(tr("Show Horizontal Grid"), true, [](TChartPage& page, bool on) { page.SetHorizontalGrid(on); });
-    toggle(tr("Patterns / Colors"), FValues.ChartPatterns, [this](TChartPage& page, bool on) {
-        FValues.ChartPatterns = on;
-        page.SetPatterns(on);
-    });
-    toggle(tr("Show Zero Point"), FOptions.ShowZeroInHistory, [this](TChartPage& page, bool on) {
-        FOptions.ShowZeroInHistory = on;
+    const auto rebuild = [](TChartPage& page, bool) { page.Rebuild(); };
+    const auto pageSwitch = [](TChartPage::ESwitch which) { return [which](TChartPage& page, bool on) { page.SetSwitch(which, on); }; };
+    toggle(tr("Show Chart Legend"), &FValues.ChartLegend, pageSwitch(TChartPage::Legend));
+    toggle(tr("Show Gradient"), &FOptions.ChartShowGradient, rebuild);
+    toggle(tr("Show &Free Space"), &FOptions.ChartShowFreeSpace, rebuild);
+    toggle(tr("Show Vertical Grid"), nullptr, pageSwitch(TChartPage::VerticalGrid));
+    toggle(tr("Show Horizontal Grid"), nullptr, pageSwitch(TChartPage::HorizontalGrid));
+    toggle(tr("Patterns / Colors"), &FValues.ChartPatterns, pageSwitch(TChartPage::Patterns));
+    toggle(tr("Show Zero Point"), &FOptions.ShowZeroInHistory, [this](TChartPage& page, bool) {
         FForm.RefreshPageCharts();
         page.Rebuild();
     });

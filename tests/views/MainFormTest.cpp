@@ -104,11 +104,7 @@ private slots:
         TGlobalOptions options;
         SetGlobalOptions(&options);
         QTemporaryDir tree;
-        QVERIFY(QDir().mkpath(tree.filePath("sub")));
-        QFile file(tree.filePath("sub/f.bin"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(5000, 'x'));
-        file.close();
+        MakeTree(tree.path());
         TRoots roots;
         QSignalSpy ended(&roots, &TRoots::ScanEnded);
         const auto made = roots.ScanPath(tree.path());
@@ -130,11 +126,7 @@ private slots:
         TGlobalOptions options;
         SetGlobalOptions(&options);
         QTemporaryDir dir;
-        QVERIFY(QDir().mkpath(dir.filePath("tree/sub")));
-        QFile file(dir.filePath("tree/sub/f.bin"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(5000, 'x'));
-        file.close();
+        MakeTree(dir.filePath("tree"));
         TRoots roots;
         TProgramRun run(options, {});
         {
@@ -161,6 +153,16 @@ private slots:
         }
         roots.Clear();
         SetGlobalOptions(nullptr);
+    }
+
+private:
+    // A folder "sub" holding one file of 5,000 bytes.
+    static void MakeTree(const QString& root)
+    {
+        QVERIFY(QDir().mkpath(root + "/sub"));
+        QFile file(root + "/sub/f.bin");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5000, 'x'));
     }
 };
 
