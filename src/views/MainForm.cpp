@@ -331,6 +331,8 @@ void TMainForm::ConnectRoots()
                 ForgetCurrent();
                 break;
             }
+        if (FDetailsModel->Folder() == parent)
+            FDetailsModel->Forget(); // its rows are those children
     });
     // A new root shows its first level while it is being scanned.
     connect(FRoots, &TRoots::RootAdded, this, [this](TRoot* root) {

@@ -133,6 +133,19 @@ private slots:
         QCOMPARE(foreignRows, 0);
         QCOMPARE(details.rowCount(), 1);
         QCOMPARE(details.EntryAt(0)->GetDisplayName(), QString("c.txt"));
+
+        // A rescan takes the listed subfolders away: the list lets go of them at once.
+        form.SetCurrentFolder(root);
+        WaitForListing(form);
+        const std::vector<TFolderData*> before = root->Children();
+        QSignalSpy ended(&session.Roots, &TRoots::ScanEnded);
+        form.ScanPath(FTree.path());
+        const std::vector<TFolderData*>& now = root->Children();
+        for (int row = 0; row < details.rowCount(); ++row) {
+            const TFolderData* entry = details.EntryAt(row);
+            QVERIFY(std::find(before.begin(), before.end(), entry) == before.end() || std::find(now.begin(), now.end(), entry) != now.end());
+        }
+        QVERIFY(ended.wait(20000));
     }
 
     void overviewKeepsEachCaptionWithItsValue()
