@@ -1,6 +1,6 @@
 #include "BraskGlobalOptions.h"
 
-#include "ApplicationInfo.h"
+#include "lib/ApplicationInfo.h"
 #include "PublishedProperties.h"
 #include "SettingsPersistence.h"
 #include "XmlPersistence.h"

@@ -1,6 +1,6 @@
 #include "GlobalOptions.h"
 
-#include "ApplicationInfo.h"
+#include "lib/ApplicationInfo.h"
 #include "SettingsPersistence.h"
 
 #include <QDir>
@@ -105,6 +105,58 @@ void TGlobalOptions::SetExcludePatternsForRun(const QString& text)
 {
     RememberRunOnlyValue(QStringLiteral("ExcludePatterns"), ExcludePatternList.Patterns());
     ExcludePatternList.SetPatternsText(text);
+}
+
+TScanSettings TGlobalOptions::ScanSettings() const
+{
+    TScanSettings s;
+    s.GroupExtensions = GroupExtensions;
+    s.GroupUsers = GroupUsers;
+    s.RegardHardLinks = RegardHardLinks;
+    s.FollowReparsePoints = FollowReparsePoints;
+    s.AlwaysCreateFilesItem = AlwaysCreateFilesItem;
+    s.NumberOfTopFiles = NumberOfTopFiles;
+    s.Priority = ThreadPriority;
+    s.ExcludePatterns.Assign(ExcludePatternList);
+    s.IncludePatterns.Assign(IncludePatternList);
+    s.ArchiveBitFilesOnly = ArchiveBitFilesOnly;
+    s.CreatedPastDaysOnly = CreatedPastDaysOnly;
+    s.UserDefinedClusterSize = UserDefinedClusterSize;
+    return s;
+}
+
+TDisplayFormat TGlobalOptions::DisplayFormat() const
+{
+    TDisplayFormat f;
+    f.Unit = SizeUnit;
+    f.Decimals = Decimals;
+    f.ShowDateAndTime = ShowDateAndTime;
+    f.ViewType = ViewType;
+    f.BoldFactor = BoldFactor;
+    f.BoldInMegabytes = BoldFactorType == bft_Megabytes;
+    f.SpaceWidth = FSpaceWidth;
+    return f;
+}
+
+TExportOptions TGlobalOptions::ExportOptions() const
+{
+    TExportOptions e;
+    e.Format = DisplayFormat();
+    e.Columns = Columns;
+    for (int medium = 0; medium < MediumCount; ++medium)
+        e.Media[size_t(medium)] = {Media(medium).ExportFullBranch, Media(medium).IncludeHeader};
+    e.UsePlainNumbers = UsePlainNumbers;
+    e.HTMLStyleSheet = HTMLStyleSheet;
+    e.SortType = SortType;
+    return e;
+}
+
+void TGlobalOptions::NoteRecentlyScanned(const QString& path)
+{
+    RecentlyScanned.removeAll(path);
+    RecentlyScanned.prepend(path);
+    while (RecentlyScanned.size() > qsizetype(MRUMaximum))
+        RecentlyScanned.removeLast();
 }
 
 void TGlobalOptions::SetSpaceWidth(int measured)

@@ -2,8 +2,10 @@
 #include "BraskGlobalOptions.h"
 #include "lib/Patterns.h"
 #include "lib/ThreadPriority.h"
+#include "reports/ExportOptions.h"
 #include "scan/ColumnLayout.h"
 #include "scan/MediaSettings.h"
+#include "scan/ScanSettings.h"
 #include "scan/ViewType.h"
 
 #include <array>
@@ -97,6 +99,14 @@ public:
     // The columns of the details list and of the exports.
     TColumnLayout Columns;
     const TMediaSettings& Media(int medium) const { return *FMedia[size_t(medium)]; }
+
+    // The values the engine takes: what a scan reads, how texts are shown,
+    // what an export reads.
+    TScanSettings ScanSettings() const;
+    TDisplayFormat DisplayFormat() const;
+    TExportOptions ExportOptions() const;
+    // A scan of path started: it heads the recently scanned paths.
+    void NoteRecentlyScanned(const QString& path);
 
     bool NoWindow() const { return FNoWindow; }
     QString HistoryFilePath() const { return FHistoryFilePath; }

@@ -1,6 +1,6 @@
 #include "ProgramMain.h"
 
-#include "EventLog.h"
+#include "lib/EventLog.h"
 #include "GlobalOptions.h"
 #include "scan/Roots.h"
 

@@ -1,6 +1,6 @@
 #include "ProgramRun.h"
 
-#include "EventLog.h"
+#include "lib/EventLog.h"
 #include "GlobalOptions.h"
 #include "PublishedProperties.h"
 #include "lib/ListSeparator.h"
@@ -42,6 +42,9 @@ TProgramRun::TProgramRun(TGlobalOptions& options, const QStringList& arguments, 
     if (FRoots) {
         // Failures of roots must be seen in windowless and unattended runs.
         FRoots->ForceRootErrors = FRun.NoWindow || FRun.Unattended;
+        FRoots->ShowErrors = options.ShowErrors;
+        FRoots->HistoryFilePath = options.HistoryFilePath();
+        connect(FRoots, &TRoots::ScanStarted, this, [this](TRoot* root) { FOptions.NoteRecentlyScanned(root->Path); });
         connect(FRoots, &TRoots::ScanEnded, this, &TProgramRun::RootScanEnded);
         connect(FRoots, &TRoots::RootFailed, this, [this] { RaiseStatus(1); });
     }
@@ -67,14 +70,14 @@ bool TProgramRun::OpenReport(const QString& file)
     }
     SortBranch(root->RootFolder.get(), FOptions.SortType, FOptions.ViewType);
     if (FRun.ExpandLevel > 0)
-        root->RootFolder->ExpandNewTreeToLevel(FRun.ExpandLevel, FRun.ExpandThreshold);
+        root->RootFolder->ExpandNewTreeToLevel(FRun.ExpandLevel, FRun.ExpandThreshold, FOptions.ViewType);
     return true;
 }
 
 bool TProgramRun::ScanPath(const QString& path, const TPostProcessInformation* postProcessing, const QString& title)
 {
     if (!postProcessing)
-        return !FRoots->ScanPath(path, nullptr, title).empty();
+        return !FRoots->ScanPath(path, FOptions.ScanSettings(), nullptr, title).empty();
     // Outputs are named in the order of the command line, not in the order
     // the scans happen to end.
     TPostProcessInformation named = *postProcessing;
@@ -82,7 +85,7 @@ bool TProgramRun::ScanPath(const QString& path, const TPostProcessInformation* p
                           &named.ExtensionsFile, &named.UsersFile})
         if (!file->isEmpty())
             *file = OutputName(*file);
-    return !FRoots->ScanPath(path, &named, title).empty();
+    return !FRoots->ScanPath(path, FOptions.ScanSettings(), &named, title).empty();
 }
 
 void TProgramRun::RootScanEnded(TRoot* root)
@@ -94,9 +97,9 @@ void TProgramRun::RootScanEnded(TRoot* root)
         // Exports never look below a closed folder: only a window shows
         // what its branch keeps open.
         if (FRun.NoWindow)
-            root->RootFolder->ExpandNewTreeToLevel(FRun.ExpandLevel, FRun.ExpandThreshold);
+            root->RootFolder->ExpandNewTreeToLevel(FRun.ExpandLevel, FRun.ExpandThreshold, FOptions.ViewType);
         else
-            root->RootFolder->ExpandToLevel(FRun.ExpandLevel, FRun.ExpandThreshold);
+            root->RootFolder->ExpandToLevel(FRun.ExpandLevel, FRun.ExpandThreshold, FOptions.ViewType);
         for (int medium = 1; medium < MediumCount; ++medium)
             FOptions.Media(medium).ExportFullBranch = false;
     }
@@ -130,6 +133,7 @@ void TProgramRun::RunPostProcessing(TRoot& root)
 {
     const TPostProcessInformation& p = *root.PostProcessing;
     TFolderData& top = *root.RootFolder;
+    const TExportOptions options = FOptions.ExportOptions();
     auto skipped = [this, &root](uint16_t flag, const char* what) {
         if (root.PostProcessing->Flags & flag)
             Fail(QStringLiteral("%1 of \"%2\" was skipped: it is not available in this version").arg(QString::fromLatin1(what), root.Path));
@@ -138,9 +142,9 @@ void TProgramRun::RunPostProcessing(TRoot& root)
         CompareNow(root, p.CompareFile);
     skipped(TPostProcessInformation::ppExcel, "The spreadsheet export");
     if (p.Flags & TPostProcessInformation::ppText)
-        Report(ExportTextFile(top, p.TextFile));
+        Report(ExportTextFile(top, p.TextFile, options));
     if (p.Flags & TPostProcessInformation::ppHtml)
-        Report(ExportHTMLFile(top, p.HtmlFile, p.ChartFile));
+        Report(ExportHTMLFile(top, p.HtmlFile, options, p.ChartFile));
     if (p.Flags & TPostProcessInformation::ppXml) {
         const QString& file = p.XmlFile;
         if (const QString error = SaveXMLReport(root, file); !error.isEmpty())
@@ -151,9 +155,9 @@ void TProgramRun::RunPostProcessing(TRoot& root)
     else
         skipped(TPostProcessInformation::ppChart, "The chart image");
     if (p.Flags & TPostProcessInformation::ppExtensionsList)
-        Report(SaveAggregateList(ExtensionList(top), p.ExtensionsFile));
+        Report(SaveAggregateList(ExtensionList(top, options), p.ExtensionsFile));
     if (p.Flags & TPostProcessInformation::ppUsersList)
-        Report(SaveAggregateList(OwnerList(top), p.UsersFile));
+        Report(SaveAggregateList(OwnerList(top, options), p.UsersFile));
     skipped(TPostProcessInformation::ppPrint, "Printing");
     if (!p.MailTo.isEmpty())
         skipped(TPostProcessInformation::ppEmail, "Sending e-mail");
@@ -166,10 +170,11 @@ void TProgramRun::CopyFileLists()
     if (!FRoots)
         return;
     QString text;
+    const TExportOptions options = FOptions.ExportOptions();
     const auto& roots = FRoots->Items();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
         TRoot& root = **it;
-        text += BuildFileList(*root.RootFolder, root.ExtensionFilter, root.UserFilter);
+        text += BuildFileList(*root.RootFolder, options, root.ExtensionFilter, root.UserFilter);
     }
     if (FActions.SetClipboardText)
         FActions.SetClipboardText(text);
@@ -225,6 +230,8 @@ void TProgramRun::Execute(const TRunActions& actions)
     if (FRun.ShowErrorsOff || FRun.NoWindow || FRun.Unattended) {
         FOptions.RememberRunOnlyValue(QStringLiteral("ShowErrors"), FOptions.ShowErrors);
         FOptions.ShowErrors = false;
+        if (FRoots)
+            FRoots->ShowErrors = false;
     }
     CheckQuit(false, 0);
 }

@@ -1,6 +1,6 @@
-#include "ApplicationInfo.h"
+#include "lib/ApplicationInfo.h"
 #include "CommandLine.h"
-#include "EventLog.h"
+#include "lib/EventLog.h"
 #include "GlobalOptions.h"
 #include "ProgramMain.h"
 #include "lib/platform/Processor.h"

@@ -1,6 +1,5 @@
 #include "AggregateList.h"
 
-#include "app/GlobalOptions.h"
 #include "scan/FileAggregates.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
@@ -14,9 +13,9 @@ using namespace viewtypes;
 
 namespace {
 
-TListTable AggregateList(const TFolderData& folder, const TAssocSizeArray& aggregate, QStringList captions, bool withDescription)
+TListTable AggregateList(const TFolderData& folder, const TExportOptions& options, const TAssocSizeArray& aggregate,
+                         QStringList captions, bool withDescription)
 {
-    const TGlobalOptions& options = GlobalOptions();
     std::vector<TAssocSizeArray::TEntry> entries = aggregate.SortedEntries(); // by name
     if (options.SortType == stSize)
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Size > b.Size; });
@@ -27,12 +26,12 @@ TListTable AggregateList(const TFolderData& folder, const TAssocSizeArray& aggre
     TListTable list;
     list.Captions = std::move(captions);
     for (const TAssocSizeArray::TEntry& entry : entries) {
-        const QString name = aggregate.GetColumnText(entry, vt_Name, options.SizeUnit, reference);
+        const QString name = aggregate.GetColumnText(entry, vt_Name, options.Format, reference);
         QStringList row{name,
-                        aggregate.GetColumnText(entry, vt_size, options.SizeUnit, reference),
-                        aggregate.GetColumnText(entry, vt_alloc, options.SizeUnit, reference),
-                        compared ? QString() : aggregate.GetColumnText(entry, vt_percent, options.SizeUnit, reference),
-                        aggregate.GetColumnText(entry, vt_files, options.SizeUnit, reference)};
+                        aggregate.GetColumnText(entry, vt_size, options.Format, reference),
+                        aggregate.GetColumnText(entry, vt_alloc, options.Format, reference),
+                        compared ? QString() : aggregate.GetColumnText(entry, vt_percent, options.Format, reference),
+                        aggregate.GetColumnText(entry, vt_files, options.Format, reference)};
         if (withDescription)
             row.append(ExtensionDescription(name));
         list.Rows.push_back(std::move(row));
@@ -42,19 +41,19 @@ TListTable AggregateList(const TFolderData& folder, const TAssocSizeArray& aggre
 
 } // namespace
 
-TListTable ExtensionList(const TFolderData& folder)
+TListTable ExtensionList(const TFolderData& folder, const TExportOptions& options)
 {
     const TFileAggregates all = folder.SubtreeAggregates();
-    return AggregateList(folder, all.Extensions,
+    return AggregateList(folder, options, all.Extensions,
                          {QStringLiteral("Extension"), QStringLiteral("Size"), QStringLiteral("Allocated"), QStringLiteral("Percent"),
                           QStringLiteral("Files"), QStringLiteral("Description")},
                          true);
 }
 
-TListTable OwnerList(const TFolderData& folder)
+TListTable OwnerList(const TFolderData& folder, const TExportOptions& options)
 {
     const TFileAggregates all = folder.SubtreeAggregates();
-    return AggregateList(folder, all.Users,
+    return AggregateList(folder, options, all.Users,
                          {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Allocated"), QStringLiteral("Percent"),
                           QStringLiteral("Files")},
                          false);

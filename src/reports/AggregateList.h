@@ -1,4 +1,5 @@
 #pragma once
+#include "ExportOptions.h"
 #include "ListText.h"
 
 namespace kelvane {
@@ -10,8 +11,8 @@ class TFolderData;
 // "Description" (or "Name" ... "Files" for owners), in the size unit of the
 // options, ordered as the tree's sort type orders these lists (largest size
 // first, by name, or in key order).
-TListTable ExtensionList(const TFolderData& folder);
-TListTable OwnerList(const TFolderData& folder);
+TListTable ExtensionList(const TFolderData& folder, const TExportOptions& options);
+TListTable OwnerList(const TFolderData& folder, const TExportOptions& options);
 
 // Saves such a list: a ".csv" file with the list separator and quotes,
 // any other with tabs and no quotes; header and all rows. Returns an empty

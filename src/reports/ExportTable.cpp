@@ -1,7 +1,6 @@
 #include "ExportTable.h"
 
-#include "app/EventLog.h"
-#include "app/GlobalOptions.h"
+#include "lib/EventLog.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
 
@@ -10,13 +9,15 @@
 
 namespace kelvane {
 
-TExportTable TExportTable::ForMedium(int medium, const QString& separator, TCellSyntax syntax)
+TExportTable TExportTable::ForMedium(const TExportOptions& options, int medium, const QString& separator, TCellSyntax syntax)
 {
-    const TGlobalOptions& options = GlobalOptions();
     if (const QString warning = options.Columns.NoColumnWarning(medium); !warning.isEmpty())
         ShowMessage(EEventType::Error, warning);
     TExportTable table;
     table.Columns = options.Columns.ColumnOrder(medium);
+    for (int type : table.Columns)
+        table.Headers.push_back(options.Columns.Header(type));
+    table.Texts = TNodeTexts(options.Format);
     table.Separator = separator;
     table.Syntax = syntax;
     table.PlainNumbers = options.UsePlainNumbers;
@@ -49,10 +50,9 @@ QString TExportTable::Cell(const QString& text) const
 
 QString TExportTable::ColumnHeader(const QString& separator) const
 {
-    const TColumnLayout& layout = GlobalOptions().Columns;
     QStringList titles;
-    for (int type : Columns)
-        titles.append(Cell(layout.Header(type).leftJustified(15)));
+    for (const QString& header : Headers)
+        titles.append(Cell(header.leftJustified(15)));
     return titles.join(separator);
 }
 
@@ -60,7 +60,7 @@ QString TExportTable::Row(const TFolderData& folder) const
 {
     QStringList cells;
     for (int type : Columns)
-        cells.append(Cell(folder.GetColumnText(type, PlainNumbers, false)));
+        cells.append(Cell(Texts.ColumnText(folder, type, PlainNumbers, false)));
     return cells.join(Separator);
 }
 
@@ -76,10 +76,9 @@ QString DateStamp()
     return locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral("  ") + locale.toString(now.time(), QLocale::ShortFormat);
 }
 
-QString DriveLine(TRoot& root, const QString& separator)
+QString DriveLine(TRoot& root, const QString& separator, const TDisplayFormat& format)
 {
-    const TGlobalOptions& options = GlobalOptions();
-    auto size = [&options](int64_t bytes) { return KVPFormatSize(options.SizeUnit, options.Decimals, double(qMax<int64_t>(0, bytes))); };
+    auto size = [&format](int64_t bytes) { return KVPFormatSize(format.Unit, format.Decimals, double(qMax<int64_t>(0, bytes))); };
     const int64_t total = root.TotalBytes;
     const int64_t free = root.FreeBytes;
     return QStringLiteral("Drive: ") + root.DriveRoot + separator + QStringLiteral(" Size: ") + size(total) + separator

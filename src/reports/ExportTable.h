@@ -1,5 +1,7 @@
 #pragma once
+#include "ExportOptions.h"
 #include "XMLReportWriter.h"
+#include "scan/NodeTexts.h"
 
 #include <QString>
 #include <functional>
@@ -20,13 +22,15 @@ enum class TCellSyntax {
 // The columns of one export medium and how its rows are written.
 struct TExportTable {
     std::vector<int> Columns; // column types in display order
+    std::vector<QString> Headers; // their titles
     QString Separator;
     TCellSyntax Syntax = TCellSyntax::Tab;
     bool PlainNumbers = false;
+    TNodeTexts Texts;
 
     // The medium's visible columns; a medium without any is reported
     // ("No column activated for ...") and exported without columns.
-    static TExportTable ForMedium(int medium, const QString& separator, TCellSyntax syntax);
+    static TExportTable ForMedium(const TExportOptions& options, int medium, const QString& separator, TCellSyntax syntax);
 
     QString Cell(const QString& text) const;
     // Each title padded with blanks to 15 characters, joined by the
@@ -40,7 +44,7 @@ QString HtmlEscaped(const QString& text);
 
 // Header pieces shared by the reports.
 QString DateStamp(); // local short date, two blanks, short time
-QString DriveLine(TRoot& root, const QString& separator);
+QString DriveLine(TRoot& root, const QString& separator, const TDisplayFormat& format);
 
 // Counts the folders an export walks for its progress display.
 class TBranchProgress {

@@ -1,7 +1,6 @@
 #include "FileList.h"
 
-#include "app/ApplicationInfo.h"
-#include "app/GlobalOptions.h"
+#include "lib/ApplicationInfo.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/OwnerNames.h"
 #include "lib/platform/Permissions.h"
@@ -30,17 +29,19 @@ QString Cell(QString text)
 
 class TFileLister {
 public:
-    TFileLister(const TFolderData& folder, const QString& extensionFilter, const QString& ownerFilter, const TReportProgress& progress)
+    TFileLister(const TFolderData& folder, const TExportOptions& options, const QString& extensionFilter, const QString& ownerFilter,
+                const TReportProgress& progress)
         : FRoot(*folder.Root)
+        , FOwnerHeader(options.Columns.Header(vt_Owner))
+        , FPermissionsHeader(options.Columns.Header(vt_permissions))
         , FExtension(extensionFilter)
         , FOwner(ownerFilter)
         , FProgress(progress)
     {
-        const TGlobalOptions& options = GlobalOptions();
         FFullPath = options.Columns.IsVisible(emText, vt_fullpath);
         FWithOwner = options.Columns.IsVisible(emText, vt_Owner);
         FWithPermissions = options.Columns.IsVisible(emText, vt_permissions);
-        FWithTime = options.ShowDateAndTime;
+        FWithTime = options.Format.ShowDateAndTime;
         FFollowLinks = FRoot.Settings.FollowReparsePoints;
         const TFileAggregates all = folder.SubtreeAggregates();
         if (!FOwner.isEmpty())
@@ -54,14 +55,13 @@ public:
 
     QString Header(const QString& folderPath) const
     {
-        const TColumnLayout& layout = GlobalOptions().Columns;
         QString text = ApplicationTitle() + QStringLiteral(" - File List of ") + folderPath + QStringLiteral("\r\n\r\n");
         text += FFullPath ? QStringLiteral("File\t") : QStringLiteral("Name\tPath\t");
         text += QStringLiteral("Size in Bytes\tLast Access\tLast Change\tCreation Date");
         if (FWithOwner)
-            text += QLatin1Char('\t') + layout.Header(vt_Owner);
+            text += QLatin1Char('\t') + FOwnerHeader;
         if (FWithPermissions)
-            text += QLatin1Char('\t') + layout.Header(vt_permissions);
+            text += QLatin1Char('\t') + FPermissionsHeader;
         return text + QStringLiteral("\r\n");
     }
 
@@ -136,6 +136,8 @@ private:
     }
 
     TRoot& FRoot;
+    QString FOwnerHeader;
+    QString FPermissionsHeader;
     QString FExtension;
     QString FOwner;
     TReportProgress FProgress;
@@ -150,11 +152,12 @@ private:
 
 } // namespace
 
-QString BuildFileList(const TFolderData& folder, const QString& extensionFilter, const QString& ownerFilter, const TReportProgress& progress)
+QString BuildFileList(const TFolderData& folder, const TExportOptions& options, const QString& extensionFilter,
+                      const QString& ownerFilter, const TReportProgress& progress)
 {
-    TFileLister lister(folder, extensionFilter, ownerFilter, progress);
+    TFileLister lister(folder, options, extensionFilter, ownerFilter, progress);
     const QString path = folder.GetFullPath();
-    if (GlobalOptions().Media(emText).IncludeHeader)
+    if (options.Medium(emText).IncludeHeader)
         lister.Text = lister.Header(path);
     std::vector<std::pair<uint64_t, uint64_t>> branch;
     lister.List(folder.GetFullPathBytes(), branch);

@@ -1,4 +1,5 @@
 #pragma once
+#include "ExportOptions.h"
 #include "XMLReportWriter.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ class TFolderData;
 // extension filters ("." for files without extension). Each folder's files
 // come before its subfolders; links and mount points are entered only when
 // links are followed.
-QString BuildFileList(const TFolderData& folder, const QString& extensionFilter, const QString& ownerFilter,
-                      const TReportProgress& progress = {});
+QString BuildFileList(const TFolderData& folder, const TExportOptions& options, const QString& extensionFilter,
+                      const QString& ownerFilter, const TReportProgress& progress = {});
 
 } // namespace kelvane

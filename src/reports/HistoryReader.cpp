@@ -2,8 +2,7 @@
 
 #include "XMLFileStream.h"
 #include "XMLReportParser.h"
-#include "app/GlobalOptions.h"
-#include "scan/Root.h"
+#include "scan/Roots.h"
 
 #include <QFile>
 #include <climits>
@@ -116,8 +115,8 @@ std::unique_ptr<THistoryDataCollection> ReadHistory(const QString& historyFile, 
 
 const THistoryDataCollection* GetHistory(TRoot& root)
 {
-    if (!root.History && HasGlobalOptions())
-        root.History = ReadHistory(GlobalOptions().HistoryFilePath(), root.Path, root.ExcludePatterns.Patterns());
+    if (!root.History && !root.Roots.HistoryFilePath.isEmpty())
+        root.History = ReadHistory(root.Roots.HistoryFilePath, root.Path, root.ExcludePatterns.Patterns());
     return root.History.get();
 }
 

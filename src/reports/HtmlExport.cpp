@@ -2,8 +2,7 @@
 
 #include "BufferdFileStream.h"
 #include "ExportTable.h"
-#include "app/ApplicationInfo.h"
-#include "app/GlobalOptions.h"
+#include "lib/ApplicationInfo.h"
 #include "lib/platform/Paths.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
@@ -28,11 +27,11 @@ QString ImageReference(const QString& htmlFile, const QString& image)
 
 } // namespace
 
-QString ExportHTMLFile(TFolderData& folder, const QString& fileName, const QString& imageName, const TReportProgress& progress)
+QString ExportHTMLFile(TFolderData& folder, const QString& fileName, const TExportOptions& options, const QString& imageName,
+                       const TReportProgress& progress)
 {
-    const TGlobalOptions& options = GlobalOptions();
     TRoot& root = *folder.Root;
-    const TExportTable table = TExportTable::ForMedium(emHtml, QStringLiteral("</td><td>"), TCellSyntax::Html);
+    const TExportTable table = TExportTable::ForMedium(options, emHtml, QStringLiteral("</td><td>"), TCellSyntax::Html);
 
     TBufferdFileStream file;
     if (const QString error = file.Open(fileName, false); !error.isEmpty())
@@ -50,11 +49,11 @@ QString ExportHTMLFile(TFolderData& folder, const QString& fileName, const QStri
              + QStringLiteral("\" type=\"text/css\">"));
     line(QStringLiteral("</HEAD>"));
     line(QStringLiteral("<BODY>"));
-    if (options.Media(emHtml).IncludeHeader) {
+    if (options.Medium(emHtml).IncludeHeader) {
         line(QStringLiteral("<h1 align=\"center\">") + title + QStringLiteral(" Report, ") + HtmlEscaped(DateStamp()) + QStringLiteral("</h1>"));
         line(QStringLiteral("<h1 align=\"center\">") + HtmlEscaped(root.ReportCaption()) + QStringLiteral("</h1>"));
         // The separator is markup: the drive line's pieces are escaped one by one.
-        line(QStringLiteral("<h3>") + HtmlEscaped(DriveLine(root, QStringLiteral("\x01"))).replace(QChar(1), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"))
+        line(QStringLiteral("<h3>") + HtmlEscaped(DriveLine(root, QStringLiteral("\x01"), options.Format)).replace(QChar(1), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"))
              + QStringLiteral("</h3>"));
         if (!imageName.isEmpty())
             line(QStringLiteral("<p align=\"center\"><img src=\"") + HtmlEscaped(ImageReference(fileName, imageName)) + QStringLiteral("\"></p>"));
@@ -62,7 +61,7 @@ QString ExportHTMLFile(TFolderData& folder, const QString& fileName, const QStri
     line(QStringLiteral("<table border=1 cellpadding=2><tr><th>") + table.ColumnHeader(QStringLiteral("</th><th>"))
          + QStringLiteral("</th></tr>"));
     TBranchProgress counter(folder, progress);
-    WalkBranch(folder, options.Media(emHtml).ExportFullBranch, counter, [&](const TFolderData& row) {
+    WalkBranch(folder, options.Medium(emHtml).ExportFullBranch, counter, [&](const TFolderData& row) {
         line(QStringLiteral("<tr><td>") + table.Row(row) + QStringLiteral("</td></tr>"));
         return true;
     });

@@ -2,8 +2,7 @@
 
 #include "BufferdFileStream.h"
 #include "ExportTable.h"
-#include "app/ApplicationInfo.h"
-#include "app/GlobalOptions.h"
+#include "lib/ApplicationInfo.h"
 #include "lib/ListSeparator.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
@@ -47,21 +46,21 @@ private:
 
 QString HeaderBlock(TFolderData& folder, const TExportTable& table)
 {
+    const TDisplayFormat& format = table.Texts.Format();
     TRoot& root = *folder.Root;
     return ApplicationTitle() + QStringLiteral(" Report, ") + DateStamp() + CrLf + QStringLiteral("  ") + root.ReportCaption() + CrLf
-        + DriveLine(root, QStringLiteral("    ")) + CrLf + CrLf + table.ColumnHeader() + CrLf;
+        + DriveLine(root, QStringLiteral("    "), format) + CrLf + CrLf + table.ColumnHeader() + CrLf;
 }
 
 // Writes the text of a branch piece by piece; returns false when cancelled.
-bool WriteBranchText(TFolderData& folder, const TExportTable& table, const TReportProgress& progress,
-                     const std::function<void(const QString&)>& write)
+bool WriteBranchText(TFolderData& folder, const TExportOptions& options, const TExportTable& table,
+                     const TReportProgress& progress, const std::function<void(const QString&)>& write)
 {
-    const TGlobalOptions& options = GlobalOptions();
     write(CrLf);
-    if (options.Media(emText).IncludeHeader)
+    if (options.Medium(emText).IncludeHeader)
         write(HeaderBlock(folder, table));
     TBranchProgress counter(folder, progress);
-    return WalkBranch(folder, options.Media(emText).ExportFullBranch, counter, [&](const TFolderData& row) {
+    return WalkBranch(folder, options.Medium(emText).ExportFullBranch, counter, [&](const TFolderData& row) {
         write(table.Row(row) + CrLf);
         return true;
     });
@@ -69,30 +68,31 @@ bool WriteBranchText(TFolderData& folder, const TExportTable& table, const TRepo
 
 } // namespace
 
-QString ExportTextFile(TFolderData& folder, const QString& fileName, bool append, const TReportProgress& progress)
+QString ExportTextFile(TFolderData& folder, const QString& fileName, const TExportOptions& options, bool append,
+                       const TReportProgress& progress)
 {
     const bool csv = fileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
     const QChar separator = csv ? ListSeparator() : QLatin1Char('\t');
     std::optional<TCsvNumberGuard> guard;
     if (csv)
         guard.emplace(separator);
-    const TExportTable table = TExportTable::ForMedium(emText, QString(separator), csv ? TCellSyntax::Csv : TCellSyntax::Tab);
+    const TExportTable table = TExportTable::ForMedium(options, emText, QString(separator), csv ? TCellSyntax::Csv : TCellSyntax::Tab);
 
     TBufferdFileStream file;
     if (const QString error = file.Open(fileName, append); !error.isEmpty())
         return QStringLiteral("An error occured while opening the file: ") + fileName + CrLf + error;
-    WriteBranchText(folder, table, progress, [&file](const QString& text) { file.WriteBuffered(text.toUtf8()); });
+    WriteBranchText(folder, options, table, progress, [&file](const QString& text) { file.WriteBuffered(text.toUtf8()); });
     // A cancelled export keeps the rows written so far.
     if (const QString error = file.Commit(); !error.isEmpty())
         return QStringLiteral("An error occured while writing to the file: ") + fileName + CrLf + error;
     return {};
 }
 
-QString ExportTextToString(TFolderData& folder, const TReportProgress& progress)
+QString ExportTextToString(TFolderData& folder, const TExportOptions& options, const TReportProgress& progress)
 {
-    const TExportTable table = TExportTable::ForMedium(emText, QStringLiteral("\t"), TCellSyntax::Tab);
+    const TExportTable table = TExportTable::ForMedium(options, emText, QStringLiteral("\t"), TCellSyntax::Tab);
     QString text;
-    WriteBranchText(folder, table, progress, [&text](const QString& piece) { text += piece; });
+    WriteBranchText(folder, options, table, progress, [&text](const QString& piece) { text += piece; });
     return text;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "ExportOptions.h"
 #include "XMLReportWriter.h"
 
 #include <QString>
@@ -13,8 +14,9 @@ class TFolderData;
 // the text goes to the end of an existing file). Returns an empty text or
 // the error: "An error occured while opening the file: ..." or "... while
 // writing to the file: ...".
-QString ExportTextFile(TFolderData& folder, const QString& fileName, bool append = false, const TReportProgress& progress = {});
+QString ExportTextFile(TFolderData& folder, const QString& fileName, const TExportOptions& options, bool append = false,
+                       const TReportProgress& progress = {});
 // The same text, tab separated, for the clipboard and for e-mail.
-QString ExportTextToString(TFolderData& folder, const TReportProgress& progress = {});
+QString ExportTextToString(TFolderData& folder, const TExportOptions& options, const TReportProgress& progress = {});
 
 } // namespace kelvane

@@ -2,7 +2,7 @@
 
 #include "ReportFolderWriter.h"
 #include "XMLFileStream.h"
-#include "app/ApplicationInfo.h"
+#include "lib/ApplicationInfo.h"
 #include "lib/platform/VersionResource.h"
 #include "scan/Root.h"
 

@@ -143,7 +143,7 @@ QString TAssocSizeArray::DisplayKey(uint32_t keyId)
     return key.isEmpty() || key == QLatin1String(".") ? QStringLiteral("(none)") : key;
 }
 
-QString TAssocSizeArray::GetColumnText(const TEntry& entry, int viewType, TUnitType unit, int64_t reference) const
+QString TAssocSizeArray::GetColumnText(const TEntry& entry, int viewType, const TDisplayFormat& format, int64_t reference) const
 {
     switch (viewType) {
     case vt_Name:
@@ -151,9 +151,9 @@ QString TAssocSizeArray::GetColumnText(const TEntry& entry, int viewType, TUnitT
     case vt_size:
     case vt_alloc:
     case vt_files:
-        return entry.Data().GetText(viewType, unit, false);
+        return entry.Data().GetText(viewType, format.Unit, format.Decimals, false);
     case vt_percent:
-        return entry.Data().GetText(vt_percent, None, false, reference);
+        return entry.Data().GetText(vt_percent, None, format.Decimals, false, reference);
     default:
         throw EKelvaneError(QStringLiteral("TAssocSizeArray.Format: Unknown View Type %1").arg(viewType));
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "DisplayFormat.h"
 #include "SizeData.h"
 
 #include <QString>
@@ -62,7 +63,7 @@ public:
     // Texts and values of the extension and owner lists; reference is the
     // total that percentages refer to.
     static QString DisplayKey(uint32_t keyId);
-    QString GetColumnText(const TEntry& entry, int viewType, TUnitType unit, int64_t reference) const;
+    QString GetColumnText(const TEntry& entry, int viewType, const TDisplayFormat& format, int64_t reference) const;
     double GetColumnValue(const TEntry& entry, int viewType, TUnitType unit, int64_t reference) const;
     static QString GetUnitCaption(TUnitType unit, int viewType);
 

@@ -1,7 +1,6 @@
 #include "CustomFileData.h"
 
 #include "SizeData.h"
-#include "app/GlobalOptions.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/FileSystem.h"
 #include "lib/platform/OwnerNames.h"
@@ -60,9 +59,9 @@ bool TCustomFileData::IsCompressed() const
     return Attributes & (faCompressed | faSparse);
 }
 
-QString TCustomFileData::GetColumnText(int column) const
+QString TCustomFileData::GetColumnText(int column, const TDisplayFormat& format) const
 {
-    const bool withTime = HasGlobalOptions() && GlobalOptions().ShowDateAndTime;
+    const bool withTime = format.ShowDateAndTime;
     switch (column) {
     case vt_Name:
         return GetFileName();
@@ -71,7 +70,7 @@ QString TCustomFileData::GetColumnText(int column) const
     case vt_size: {
         TSizeData one;
         one.Size = Size;
-        return one.GetText(vt_size, HasGlobalOptions() ? GlobalOptions().SizeUnit : Mega, false);
+        return one.GetText(vt_size, format.Unit, format.Decimals, false);
     }
     case vt_LastChange:
         return FormatFileTime(LastWriteTime, withTime);
@@ -109,15 +108,15 @@ int TCustomFileData::CompareTo(const TCustomFileData& other, int column) const
     case vt_filetype:
         return ExtractFileExt(GetFileName()).compare(ExtractFileExt(other.GetFileName()), Qt::CaseInsensitive);
     default:
-        return GetColumnText(column).compare(other.GetColumnText(column), Qt::CaseInsensitive);
+        return GetColumnText(column, {}).compare(other.GetColumnText(column, {}), Qt::CaseInsensitive);
     }
 }
 
-QString TCustomFileData::GetHint() const
+QString TCustomFileData::GetHint(const TDisplayFormat& format) const
 {
     QStringList lines;
     for (int column : {vt_fullpath, vt_size, vt_LastChange, vt_LastAccess, vt_Owner, vt_filetype, vt_creationdate, vt_permissions})
-        lines << (DefaultColumnCaption(column) + QStringLiteral(":  ")).leftJustified(29, QLatin1Char(' ')) + GetColumnText(column);
+        lines << (DefaultColumnCaption(column) + QStringLiteral(":  ")).leftJustified(29, QLatin1Char(' ')) + GetColumnText(column, format);
     return lines.join(QStringLiteral("\r\n"));
 }
 

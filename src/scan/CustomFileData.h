@@ -1,4 +1,5 @@
 #pragma once
+#include "DisplayFormat.h"
 #include "lib/platform/FileTime.h"
 
 #include <QString>
@@ -20,10 +21,10 @@ public:
     QString GetFullPath() const;
     QString GetFileName() const;
     bool IsCompressed() const;
-    QString GetColumnText(int column) const;
+    QString GetColumnText(int column, const TDisplayFormat& format) const;
     // Negative when this file sorts first.
     int CompareTo(const TCustomFileData& other, int column) const;
-    QString GetHint() const;
+    QString GetHint(const TDisplayFormat& format) const;
 
     std::string Path; // the folder, with a trailing "/"
     std::string Name;

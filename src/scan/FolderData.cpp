@@ -3,7 +3,7 @@
 #include "FileAggregates.h"
 #include "lib/AsciiCase.h"
 #include "Root.h"
-#include "app/GlobalOptions.h"
+#include "NodeTexts.h"
 #include "lib/platform/AttributeLetters.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/DocumentProperties.h"
@@ -26,17 +26,6 @@ namespace kelvane {
 using namespace viewtypes;
 
 namespace {
-
-std::function<int(const QString&)>& TextWidthMeasure()
-{
-    static std::function<int(const QString&)> measure;
-    return measure;
-}
-
-const TGlobalOptions* Options()
-{
-    return HasGlobalOptions() ? &GlobalOptions() : nullptr;
-}
 
 // Names compare without regard to case, character by character: fast for
 // folders of a hundred thousand entries, the same everywhere.
@@ -69,11 +58,6 @@ uint32_t TickCount()
 {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void SetTextWidthMeasure(std::function<int(const QString&)> measure)
-{
-    TextWidthMeasure() = std::move(measure);
 }
 
 TFolderData::TFolderData(TFolderData* parent, bool filesItem, std::string name, TRoot* root)
@@ -135,12 +119,6 @@ void TFolderData::DeleteChildren()
 std::vector<TFolderData*> TFolderData::TakeChildren()
 {
     return std::exchange(FChildren, {});
-}
-
-int TFolderData::IndexOfChild(const TFolderData* child) const
-{
-    const auto it = std::find(FChildren.begin(), FChildren.end(), child);
-    return it == FChildren.end() ? -1 : int(it - FChildren.begin());
 }
 
 std::string NameSortKey(std::string_view name)
@@ -232,13 +210,6 @@ const TFileAggregates* TFolderData::OwnAggregates() const
     return FAggregates.get();
 }
 
-TFileAggregates* TFolderData::MutableOwnAggregates()
-{
-    if (IsFilesItem() && Parent)
-        return Parent->FAggregates.get();
-    return FAggregates.get();
-}
-
 TFileAggregates& TFolderData::EnsureOwnAggregates()
 {
     TFolderData& owner = IsFilesItem() && Parent ? *Parent : *this;
@@ -300,132 +271,6 @@ std::pair<double, TUnitType> TFolderData::GetValue(int viewType, TUnitType unit)
     }
 }
 
-QString TFolderData::GetColumnText(int viewType, bool plain, bool padded) const
-{
-    if (viewType < 0 || viewType >= ViewTypeCount)
-        throw EKelvaneError(QStringLiteral("Unknown column type"));
-    const TGlobalOptions* options = Options();
-    const bool withTime = options && options->ShowDateAndTime;
-    const TUnitType unit = options ? options->SizeUnit : Mega;
-    const int decimals = options ? options->Decimals : 1;
-    QString text;
-    switch (viewType) {
-    case vt_Name:
-        text = NameText();
-        break;
-    case vt_fullpath: {
-        const QString path = GetFullPath();
-        if (IsFilesItem())
-            text = IncludeTrailingPathDelimiter(path) + QStringLiteral("*.*");
-        else
-            text = IsDriveRoot(path) ? path : ExcludeTrailingPathDelimiter(path);
-        break;
-    }
-    case vt_percent: {
-        const TFolderData* reference = Parent ? Parent : this;
-        if (!reference->IsScanning())
-            text = ShownCounters().GetText(vt_percent, None, plain, reference->SizeData().Size);
-        break;
-    }
-    case vt_files:
-    case vt_Folders:
-        text = ShownCounters().GetText(viewType, None, plain);
-        break;
-    case vt_LastChange:
-        text = FormatFileTime(LastChangeDate, withTime);
-        break;
-    case vt_LastAccess:
-        text = FormatFileTime(LastAccessDate, withTime);
-        break;
-    case vt_creationdate:
-        text = FormatFileTime(CreationDate, withTime);
-        break;
-    case vt_CompressionRate:
-        text = FormatNumber(ShownCounters().GetValue(vt_CompressionRate, None).first * 100.0, decimals) + QStringLiteral(" %");
-        break;
-    case vt_Owner:
-    {
-        TNodeDisplayTexts* known = DisplayTexts();
-        if (known && !known->OwnerText.isEmpty()) {
-            text = known->OwnerText;
-            break;
-        }
-        text = GetOwnerText(ExcludeTrailingPathDelimiter(GetFullPath()));
-        if (known)
-            known->OwnerText = text;
-        break;
-    }
-    case vt_CurrentDate: {
-        const QDateTime now = QDateTime::currentDateTime();
-        text = QLocale().toString(now.date(), QLocale::ShortFormat);
-        if (withTime)
-            text += QLatin1Char(' ') + QLocale().toString(now.time(), QLocale::ShortFormat);
-        break;
-    }
-    case vt_Attributes:
-        text = GetAttributeLetters(Attributes);
-        break;
-    case vt_filetype:
-        text = QMimeDatabase().mimeTypeForFile(ExcludeTrailingPathDelimiter(GetFullPath())).comment();
-        break;
-    case vt_dirlevel:
-        text = QString::number(Level());
-        break;
-    case vt_path_without_name:
-        text = ExtractFilePath(ExcludeTrailingPathDelimiter(GetFullPath()));
-        break;
-    case vt_permissions:
-    {
-        TNodeDisplayTexts* known = DisplayTexts();
-        if (known && !known->PermissionsText.isEmpty()) {
-            text = known->PermissionsText;
-            break;
-        }
-        QString error;
-        const auto permissions = GetPermissionsText(ExcludeTrailingPathDelimiter(GetFullPath()), QStringLiteral("   "), &error);
-        if (!permissions)
-            return QStringLiteral("Error: ") + error.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text = *permissions;
-        if (known)
-            known->PermissionsText = text;
-        break;
-    }
-    case vt_version:
-        text = GetVersionText(2, ExcludeTrailingPathDelimiter(GetFullPath()));
-        break;
-    case vt_TitleOfScan:
-        text = Root ? Root->GetTitle() : QString();
-        break;
-    case vt_OfficeAuthor:
-        text = GetDocumentAuthor(ExcludeTrailingPathDelimiter(GetFullPath()));
-        break;
-    case vt_OfficeLastSaveDate:
-        text = FormatFileTime(GetDocumentLastSaved(ExcludeTrailingPathDelimiter(GetFullPath())), withTime);
-        break;
-    default: // the byte columns
-        if (plain)
-            text = QString::number(ShownCounters().GetValue(viewType, Byte).first, 'f', 0);
-        else
-            text = ShownCounters().GetText(viewType, unit, false);
-        break;
-    }
-    if (!padded)
-        return text;
-    // Blanks in front line the numbers up in the tree, two blanks after.
-    static const int suffixWidths[] = {8, 6, 4, 2, 2, 5, 5};
-    int k = 0;
-    if (viewType == vt_percent || viewType == vt_CompressionRate)
-        k = 2 * decimals + 13;
-    else if (viewType == vt_files || viewType == vt_Folders)
-        k = 15;
-    else if (IsByteColumn(viewType))
-        k = 2 * decimals + 16 + suffixWidths[qBound(0, int(unit), 6)];
-    const int w = options ? qMax(3, options->SpaceWidth()) : 4;
-    const int width = TextWidthMeasure() ? TextWidthMeasure()(text) : 100;
-    const int blanks = qMax(0, (w * k - width) / w);
-    return QString(blanks, QLatin1Char(' ')) + text + QStringLiteral("  ");
-}
-
 int TFolderData::Compare(const TFolderData& other, int viewType) const
 {
     auto sign = [](double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); };
@@ -444,7 +289,8 @@ int TFolderData::Compare(const TFolderData& other, int viewType) const
         return sign(double(FileTimeHigh(CreationDate)) - double(FileTimeHigh(other.CreationDate)));
     case vt_Owner:
     case vt_permissions:
-        return CompareTexts(GetColumnText(viewType, false, false), other.GetColumnText(viewType, false, false));
+        return CompareTexts(TNodeTexts().ColumnText(*this, viewType, false, false),
+                            TNodeTexts().ColumnText(other, viewType, false, false));
     case vt_CurrentDate:
     case vt_TitleOfScan:
     case vt_dirlevel:
@@ -452,7 +298,8 @@ int TFolderData::Compare(const TFolderData& other, int viewType) const
     default:
         if (viewType < 0 || viewType >= ViewTypeCount)
             throw EKelvaneError(QStringLiteral("Unknown CompareType in TFolderData.Compare(%1)").arg(viewType));
-        return CompareTexts(GetColumnText(viewType, false, false), other.GetColumnText(viewType, false, false));
+        return CompareTexts(TNodeTexts().ColumnText(*this, viewType, false, false),
+                            TNodeTexts().ColumnText(other, viewType, false, false));
     }
 }
 
@@ -473,48 +320,6 @@ QString TFolderData::GetDisplayName() const
     if (IsScanning() && Parent)
         caption += QStringLiteral("  <==");
     return caption;
-}
-
-QString TFolderData::GetHint() const
-{
-    QStringList lines;
-    auto label = [](QString caption) {
-        caption += QLatin1Char(':');
-        return caption.leftJustified(29, QLatin1Char(' '));
-    };
-    if (Error != 0)
-        lines << QStringLiteral(" ERROR: ") + GetErrorText(Error);
-    if (IsLink())
-        lines << QLatin1Char(' ') + label(QStringLiteral("LINK TARGET")) + GetReparseTarget(GetFullPath());
-    for (int column = 0; column < ViewTypeCount; ++column) {
-        if (IsFolder() || IsFilesItem()) {
-            if (column == vt_filetype || column == vt_path_without_name || column == vt_version || column == vt_TitleOfScan
-                || column == vt_OfficeAuthor || column == vt_OfficeLastSaveDate)
-                continue;
-        } else if (column == vt_Folders) {
-            continue;
-        }
-        lines << QLatin1Char(' ') + label(DefaultColumnCaption(column)) + GetColumnText(column, false, false);
-    }
-    return lines.join(QStringLiteral("\r\n"));
-}
-
-bool TFolderData::IsEmphasized() const
-{
-    if (!Root || Root->IsCompared || Root->IsScanning())
-        return false;
-    const TGlobalOptions* options = Options();
-    int viewType = options ? options->ViewType : vt_size;
-    if (viewType == vt_files)
-        return false;
-    if (viewType != vt_size && viewType != vt_alloc && viewType != vt_CDSize)
-        viewType = vt_size;
-    const double mb = GetValue(viewType, Mega).first;
-    const int factor = options ? options->BoldFactor : 15;
-    if (options && options->BoldFactorType == TGlobalOptions::bft_Megabytes)
-        return mb > factor;
-    const double rootMb = ConvertToUnit(Mega, double(Root->RootFolder->SizeData().Size));
-    return mb > rootMb * factor / 100.0;
 }
 
 void TFolderData::AddChildTotals(TFolderData* child, bool carryUp)
@@ -613,10 +418,8 @@ int TFolderData::CountSettledChildren()
     return count;
 }
 
-void TFolderData::ExpandToLevel(int levels, int minimumMB, bool closeBranches)
+void TFolderData::ExpandToLevel(int levels, int minimumMB, int viewType, bool closeBranches)
 {
-    const TGlobalOptions* options = Options();
-    const int viewType = options ? options->ViewType : vt_size;
     const bool open = levels > 0 && GetValue(viewType, Mega).first >= minimumMB;
     // Nearly every folder keeps its state: a read lets the walk run ahead
     // through the tree, where a locked write each would stall it.
@@ -625,7 +428,7 @@ void TFolderData::ExpandToLevel(int levels, int minimumMB, bool closeBranches)
     if (!open && !closeBranches)
         return;
     for (TFolderData* child : FChildren)
-        child->ExpandToLevel(open ? levels - 1 : 0, minimumMB, closeBranches);
+        child->ExpandToLevel(open ? levels - 1 : 0, minimumMB, viewType, closeBranches);
 }
 
 } // namespace kelvane

@@ -52,7 +52,6 @@ public:
     std::unique_ptr<TFolderData> TakeChild(TFolderData* child);
     // Takes ownership of the children away (to free them later).
     std::vector<TFolderData*> TakeChildren();
-    int IndexOfChild(const TFolderData* child) const;
     void TrimChildren() { FChildren.shrink_to_fit(); }
     void SortChildren(const std::function<bool(const TFolderData*, const TFolderData*)>& less);
     // The same children in another order.
@@ -76,11 +75,8 @@ public:
 
     // --- what the views show
     std::pair<double, TUnitType> GetValue(int viewType, TUnitType unit) const;
-    QString GetColumnText(int viewType, bool plain, bool padded) const;
     int Compare(const TFolderData& other, int viewType) const;
     QString GetDisplayName() const;
-    QString GetHint() const;
-    bool IsEmphasized() const;
     // The counters the views show: the filter owner's or extension's share
     // when the root has a view filter, else SizeData.
     TSizeData ShownCounters() const;
@@ -89,7 +85,6 @@ public:
     // Of the files directly in this folder (for a files item: its parent's);
     // null when there are none or grouping was off.
     const TFileAggregates* OwnAggregates() const;
-    TFileAggregates* MutableOwnAggregates();
     // The own-file statistics of the folder (a files item's: its parent's),
     // made empty when missing.
     TFileAggregates& EnsureOwnAggregates();
@@ -128,12 +123,12 @@ public:
     bool IsBranchBusy();
     int CountSettledChildren();
     // Opens levels of the tree below this node for folders of at least
-    // minimumMB (by the ViewType option's value); closes the rest.
-    void ExpandToLevel(int levels, int minimumMB) { ExpandToLevel(levels, minimumMB, true); }
+    // minimumMB (by the value of viewType); closes the rest.
+    void ExpandToLevel(int levels, int minimumMB, int viewType) { ExpandToLevel(levels, minimumMB, viewType, true); }
     // The same for a tree in which no folder below this one is open (one just
     // read from a report), or whose folders below closed ones nobody sees (no
     // window shows it): closed folders' branches are left as they are.
-    void ExpandNewTreeToLevel(int levels, int minimumMB) { ExpandToLevel(levels, minimumMB, false); }
+    void ExpandNewTreeToLevel(int levels, int minimumMB, int viewType) { ExpandToLevel(levels, minimumMB, viewType, false); }
 
     std::string Name; // bytes as found on disk; for a root folder the root path
     TRoot* Root = nullptr;
@@ -147,7 +142,7 @@ public:
     std::atomic<uint8_t> Flags{0};
 
 private:
-    void ExpandToLevel(int levels, int minimumMB, bool closeBranches);
+    void ExpandToLevel(int levels, int minimumMB, int viewType, bool closeBranches);
     // Flags set before other threads see the node: fdFilesItem, fdFileItem
     // and this one (a bit fdFilesItem and fdFileItem leave free).
     static constexpr uint8_t FixedBelowReparsePoint = 0x01;
@@ -157,10 +152,10 @@ public:
     int32_t Error = 0;
     uint32_t Attributes = 0;
 
-private:
     // The root's record of the node's slow texts; null without a root.
     TNodeDisplayTexts* DisplayTexts() const;
 
+private:
     TSizeData FOwnSize;
     TSizeData FOwnFiles;
     std::unique_ptr<TFileAggregates> FAggregates;
@@ -171,8 +166,5 @@ private:
 // case-folded name in UTF-8, whose bytes compare in character order. Short
 // names need no allocation.
 std::string NameSortKey(std::string_view name);
-
-// How wide a text is in the main window's font; 100 without a window.
-void SetTextWidthMeasure(std::function<int(const QString&)> measure);
 
 } // namespace kelvane

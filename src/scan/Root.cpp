@@ -2,7 +2,6 @@
 
 #include "Roots.h"
 #include "ScanJob.h"
-#include "app/GlobalOptions.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/ErrorCodes.h"
 #include "lib/platform/FileSystem.h"
@@ -38,9 +37,6 @@ TRoot::TRoot(TRoots& roots, const QString& path)
     RootFolder->FilesSizeData().Folders = -1;
     const int64_t attributes = GetAttributes(Path);
     RootFolder->Attributes = attributes < 0 ? 0 : uint32_t(attributes);
-    if (HasGlobalOptions())
-        ExcludePatterns.Assign(GlobalOptions().ExcludePatternList);
-    ExcludePatterns.ListName = QStringLiteral("ExcludePatterns");
     RefreshVolumeInfo(true);
 }
 
@@ -168,7 +164,7 @@ void TRoot::RefreshVolumeInfo(bool full)
         BytesPerCluster = 1;
         Filesystem += QStringLiteral(" Compressed");
     }
-    const uint32_t chosen = HasGlobalOptions() ? GlobalOptions().UserDefinedClusterSize : 0;
+    const uint32_t chosen = Settings.UserDefinedClusterSize;
     if (chosen > 0) {
         BytesPerCluster = chosen;
         UserDefinedClusterSize = chosen;
@@ -176,8 +172,9 @@ void TRoot::RefreshVolumeInfo(bool full)
     }
 }
 
-bool TRoot::Scan(TFolderData* startFolder, const TPostProcessInformation* postProcessing)
+bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const TPostProcessInformation* postProcessing)
 {
+    Settings = settings;
     Title.clear();
     History.reset();
     Stop();
@@ -186,7 +183,7 @@ bool TRoot::Scan(TFolderData* startFolder, const TPostProcessInformation* postPr
     if (error == 0)
         error = ListRootPath();
     if (error != 0) {
-        ReportPathError(error, Path, Roots.ForceRootErrors);
+        ReportPathError(error, Path, Roots.ShowsRootErrors());
         emit Roots.RootFailed(Path, GetErrorText(error));
         RootFolder->SetScanning(false);
         return false;
@@ -200,20 +197,10 @@ bool TRoot::Scan(TFolderData* startFolder, const TPostProcessInformation* postPr
     Aborted = false;
     ExcludedObjects = 0;
     FilesSeen = 0;
-    if (HasGlobalOptions()) {
-        const TGlobalOptions& o = GlobalOptions();
-        ArchiveBitFilesOnly = o.ArchiveBitFilesOnly;
-        CreatedPastDaysOnly = o.CreatedPastDaysOnly;
-        ExcludePatterns.Assign(o.ExcludePatternList);
-        IncludePatterns.Assign(o.IncludePatternList);
-        Settings.GroupExtensions = o.GroupExtensions;
-        Settings.GroupUsers = o.GroupUsers;
-        Settings.RegardHardLinks = o.RegardHardLinks;
-        Settings.FollowReparsePoints = o.FollowReparsePoints;
-        Settings.AlwaysCreateFilesItem = o.AlwaysCreateFilesItem;
-        Settings.NumberOfTopFiles = o.NumberOfTopFiles;
-        Settings.Priority = o.ThreadPriority;
-    }
+    ArchiveBitFilesOnly = Settings.ArchiveBitFilesOnly;
+    CreatedPastDaysOnly = Settings.CreatedPastDaysOnly;
+    ExcludePatterns.Assign(Settings.ExcludePatterns);
+    IncludePatterns.Assign(Settings.IncludePatterns);
     ExcludePatterns.ListName = QStringLiteral("ExcludePatterns");
     IncludePatterns.ListName = QStringLiteral("IncludePatterns");
     CollectFileAges = true;
@@ -233,13 +220,6 @@ bool TRoot::Scan(TFolderData* startFolder, const TPostProcessInformation* postPr
         FPool->SetThreadLimit(Roots.ThreadLimit);
     FPool->SetPriority(Settings.Priority);
     QueueJob(folder);
-    if (HasGlobalOptions()) {
-        TGlobalOptions& o = GlobalOptions();
-        o.RecentlyScanned.removeAll(Path);
-        o.RecentlyScanned.prepend(Path);
-        while (o.RecentlyScanned.size() > qsizetype(o.MRUMaximum))
-            o.RecentlyScanned.removeLast();
-    }
     emit Roots.ScanStarted(this);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "FolderData.h"
 #include "PostProcessInformation.h"
+#include "ScanSettings.h"
 #include "ScanHistory.h"
 #include "TopSizeFileList.h"
 #include "lib/Patterns.h"
@@ -24,17 +25,6 @@ struct TNodeDisplayTexts {
     QString PermissionsText;
 };
 
-// Options a scan reads, copied from the options when it starts, so scan
-// threads never read what the user may be changing.
-struct TScanSettings {
-    bool GroupExtensions = true;
-    bool GroupUsers = false;
-    bool RegardHardLinks = false;
-    bool FollowReparsePoints = false;
-    bool AlwaysCreateFilesItem = false;
-    int NumberOfTopFiles = 100;
-    TThreadPriority Priority = threadpriority::tpLower;
-};
 
 // One scanned path: its tree, volume facts, filters and state.
 class TRoot {
@@ -48,7 +38,8 @@ public:
 
     // Starts a scan of the root or of one of its folders. Returns false when
     // the root path cannot be listed (reported; the caller removes the root).
-    bool Scan(TFolderData* startFolder = nullptr, const TPostProcessInformation* postProcessing = nullptr);
+    bool Scan(const TScanSettings& settings, TFolderData* startFolder = nullptr,
+              const TPostProcessInformation* postProcessing = nullptr);
     void Stop();
     bool IsScanning() const;
     bool ScanSucceeded() const;

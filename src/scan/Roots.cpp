@@ -1,7 +1,6 @@
 #include "Roots.h"
 
-#include "app/EventLog.h"
-#include "app/GlobalOptions.h"
+#include "lib/EventLog.h"
 #include "lib/WildcardMatcher.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/ErrorCodes.h"
@@ -13,21 +12,19 @@
 
 namespace kelvane {
 
-bool ReportPathMessage(const QString& message, const QString& path, bool force)
+bool ReportPathMessage(const QString& message, const QString& path, bool show)
 {
-    if (path.toUpper().contains(QLatin1String("SYSTEM VOLUME INFORMATION")))
-        return false;
-    if (!force && !(HasGlobalOptions() && GlobalOptions().ShowErrors))
+    if (!show || path.toUpper().contains(QLatin1String("SYSTEM VOLUME INFORMATION")))
         return false;
     ShowMessage(EEventType::Error, path.isEmpty() ? message : QStringLiteral("Path \"%1\": %2").arg(path, message));
     return true;
 }
 
-bool ReportPathError(int32_t code, const QString& path, bool force)
+bool ReportPathError(int32_t code, const QString& path, bool show)
 {
     if (code == 0)
         return false;
-    return ReportPathMessage(GetErrorText(code), path, force);
+    return ReportPathMessage(GetErrorText(code), path, show);
 }
 
 TRoots::TRoots(QObject* parent)
@@ -77,7 +74,8 @@ TRoot* TRoots::AddRoot(std::unique_ptr<TRoot> root)
     return FRoots.back().get();
 }
 
-std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TPostProcessInformation* postProcessing, const QString& title)
+std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TScanSettings& settings,
+                                     const TPostProcessInformation* postProcessing, const QString& title)
 {
     std::vector<TRoot*> result;
     if (path.isEmpty() || Closing)
@@ -89,7 +87,7 @@ std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TPostProcessInfo
     }
     if (!path.contains(QLatin1Char('*')) && !path.contains(QLatin1Char('?'))) {
         TRoot* root = FindOrAdd(path);
-        if (!root->Scan(nullptr, postProcessing)) {
+        if (!root->Scan(settings, nullptr, postProcessing)) {
             Remove(root);
             return result;
         }
@@ -104,7 +102,7 @@ std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TPostProcessInfo
     const std::string mask = ExtractFileName(pattern).toUpper().toStdString();
     TDirectoryLister lister(TDirectoryLister::loFoldersOnly | TDirectoryLister::loResolveLinkTargets);
     if (const int32_t error = lister.Open(ToLocalPath(folder))) {
-        ReportPathError(error, folder, ForceRootErrors);
+        ReportPathError(error, folder, ShowsRootErrors());
         emit RootFailed(folder, GetErrorText(error));
         return result;
     }
@@ -115,7 +113,7 @@ std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TPostProcessInfo
             matches.append(folder + FromLocalPath(entry.Name));
     matches.sort();
     for (const QString& match : matches)
-        for (TRoot* root : ScanPath(match, postProcessing, title))
+        for (TRoot* root : ScanPath(match, settings, postProcessing, title))
             result.push_back(root);
     return result;
 }
@@ -220,7 +218,7 @@ void TRoots::ReportScanErrors()
 {
     for (auto it = FRoots.rbegin(); it != FRoots.rend(); ++it)
         if (TFolderData* folder = (*it)->TakeLastErrorFolder()) {
-            ReportPathError(folder->Error, folder->GetFullPath(), false);
+            ReportPathError(folder->Error, folder->GetFullPath(), ShowErrors);
             return;
         }
 }

@@ -22,8 +22,8 @@ public:
     // The entry for every scan request: a plain path is one root (scanned
     // again in place when it exists), a wildcard path one root per matching
     // folder. Returns the roots that were made or rescanned.
-    std::vector<TRoot*> ScanPath(const QString& path, const TPostProcessInformation* postProcessing = nullptr,
-                                 const QString& title = {});
+    std::vector<TRoot*> ScanPath(const QString& path, const TScanSettings& settings,
+                                 const TPostProcessInformation* postProcessing = nullptr, const QString& title = {});
     TRoot* FindOrAdd(const QString& path);
     // Takes a root filled from a report into the collection.
     TRoot* AddRoot(std::unique_ptr<TRoot> root);
@@ -48,8 +48,12 @@ public:
     void ReportScanErrors();
 
     // Root failures are always reported when set (windowless and unattended
-    // runs); otherwise only with the ShowErrors option or a visible window.
+    // runs); otherwise only with ShowErrors (the option, or a visible window).
     bool ForceRootErrors = false;
+    bool ShowErrors = false;
+    bool ShowsRootErrors() const { return ForceRootErrors || ShowErrors; }
+    // Where the earlier scans of every path are kept; empty: nowhere.
+    QString HistoryFilePath;
     bool Closing = false;
     // Worker threads per root; 0: eight per processor.
     int ThreadLimit = 0;
@@ -81,9 +85,9 @@ private:
 };
 
 // Reports an error for a path: "Path \"<path>\": <message>". Nothing for
-// code 0, for paths inside "System Volume Information", or without force
-// while the ShowErrors option is off. Returns whether it was shown.
-bool ReportPathError(int32_t code, const QString& path, bool force);
-bool ReportPathMessage(const QString& message, const QString& path, bool force);
+// code 0, for paths inside "System Volume Information", or unless show.
+// Returns whether it was shown.
+bool ReportPathError(int32_t code, const QString& path, bool show);
+bool ReportPathMessage(const QString& message, const QString& path, bool show);
 
 } // namespace kelvane

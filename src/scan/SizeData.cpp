@@ -1,7 +1,5 @@
 #include "SizeData.h"
 
-#include "app/GlobalOptions.h"
-
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
@@ -11,11 +9,6 @@ namespace kelvane {
 using namespace viewtypes;
 
 namespace {
-
-int OptionDecimals()
-{
-    return HasGlobalOptions() ? GlobalOptions().Decimals : 1;
-}
 
 double CurrentDate()
 {
@@ -130,8 +123,6 @@ QString FormatNumber(double value, int decimals)
 
 QString KVPFormatSize(TUnitType unit, int decimals, double bytes)
 {
-    if (decimals < 0)
-        decimals = OptionDecimals();
     if (unit == None)
         ConvertToUnit(unit, bytes); // raises
     const auto [value, used] = InUnit(bytes, unit);
@@ -190,19 +181,19 @@ std::pair<double, TUnitType> TSizeData::GetValue(int viewType, TUnitType unit, i
     return InUnit(value, unit);
 }
 
-QString TSizeData::GetText(int viewType, TUnitType unit, bool plain, int64_t reference) const
+QString TSizeData::GetText(int viewType, TUnitType unit, int decimals, bool plain, int64_t reference) const
 {
     if (IsByteColumn(viewType)) {
         if (plain)
             return QString::number(GetValue(viewType, Byte).first, 'f', 0);
         const auto [value, used] = GetValue(viewType, unit);
-        return FormatNumber(value, OptionDecimals()) + UnitSuffix(used);
+        return FormatNumber(value, decimals) + UnitSuffix(used);
     }
     if (viewType == vt_percent || viewType == vt_CompressionRate) {
         const double fraction = GetValue(viewType, None, reference).first;
         if (!(fraction >= 0.0 && fraction <= 1.0))
             return {};
-        return FormatNumber(fraction * 100.0, OptionDecimals()) + (plain ? QString() : QStringLiteral(" %"));
+        return FormatNumber(fraction * 100.0, decimals) + (plain ? QString() : QStringLiteral(" %"));
     }
     if (viewType == vt_files || viewType == vt_Folders)
         return FormatNumber(GetValue(viewType, None).first, 0) + QLatin1Char(' ');

@@ -38,7 +38,8 @@ struct TSizeData {
     // The value of a column in the unit (byte values are converted; Mixed
     // picks the unit). reference is the parent's size for vt_percent.
     std::pair<double, TUnitType> GetValue(int viewType, TUnitType unit, int64_t reference = 0) const;
-    QString GetText(int viewType, TUnitType unit, bool plain, int64_t reference = 0) const;
+    // Sizes and shares with decimals; counts without.
+    QString GetText(int viewType, TUnitType unit, int decimals, bool plain, int64_t reference = 0) const;
     // Only the sign counts: negative when this record sorts first.
     int Compare(const TSizeData& other, int viewType) const;
 
@@ -50,7 +51,7 @@ bool IsByteColumn(int viewType);
 bool IsCounterColumn(int viewType);
 QString UnitSuffix(TUnitType unit);
 double ConvertToUnit(TUnitType unit, double bytes);
-// Formats bytes in the unit with decimals (negative: the Decimals option).
+// Formats bytes in the unit with decimals.
 QString KVPFormatSize(TUnitType unit, int decimals, double bytes);
 // Bytes in the SizeUnit option's unit, without decimals.
 QString FormatSizeAndUnit(int64_t bytes, TUnitType unit);

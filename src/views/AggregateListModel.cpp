@@ -57,7 +57,7 @@ QString TAggregateListModel::KeyAt(int row) const
 
 QString TAggregateListModel::NameAt(int row) const
 {
-    return Array().GetColumnText(FRows[size_t(row)], vt_Name, FOptions.SizeUnit, FReference);
+    return Array().GetColumnText(FRows[size_t(row)], vt_Name, FOptions.DisplayFormat(), FReference);
 }
 
 int TAggregateListModel::rowCount(const QModelIndex& parent) const
@@ -90,12 +90,12 @@ QVariant TAggregateListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (column == 0)
-            return Array().GetColumnText(entry, vt_Name, FOptions.SizeUnit, FReference);
+            return Array().GetColumnText(entry, vt_Name, FOptions.DisplayFormat(), FReference);
         if (column == 5)
-            return ExtensionDescription(Array().GetColumnText(entry, vt_Name, FOptions.SizeUnit, FReference));
+            return ExtensionDescription(Array().GetColumnText(entry, vt_Name, FOptions.DisplayFormat(), FReference));
         if (ValueColumns[column - 1] == vt_percent && FCompared)
             return QString();
-        return Array().GetColumnText(entry, ValueColumns[column - 1], FOptions.SizeUnit, FReference);
+        return Array().GetColumnText(entry, ValueColumns[column - 1], FOptions.DisplayFormat(), FReference);
     case Qt::TextAlignmentRole:
         if (column >= 1 && column <= 4)
             return QVariant::fromValue(Qt::Alignment(column == 3 ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter);
@@ -125,7 +125,7 @@ void TAggregateListModel::sort(int column, Qt::SortOrder order)
     FSortOrder = order;
     beginResetModel(); // rows move: a reset keeps no stale selection
     auto texts = [this, column](const TAssocSizeArray::TEntry& e) {
-        const QString name = Array().GetColumnText(e, vt_Name, FOptions.SizeUnit, FReference);
+        const QString name = Array().GetColumnText(e, vt_Name, FOptions.DisplayFormat(), FReference);
         return column == 5 ? ExtensionDescription(name) : name;
     };
     std::stable_sort(FRows.begin(), FRows.end(), [&](const auto& a, const auto& b) {

@@ -3,6 +3,7 @@
 #include "FolderListing.h"
 #include "PercentBarDelegate.h"
 #include "app/GlobalOptions.h"
+#include "scan/NodeTexts.h"
 #include "lib/platform/DirectoryLister.h"
 #include "scan/AssocSizeArray.h"
 #include "scan/FolderData.h"
@@ -166,7 +167,7 @@ QVariant TDetailsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (type == vt_percent && entry->Root && entry->Root->IsCompared)
             return QString();
-        return entry->GetColumnText(type, false, false);
+        return TNodeTexts(FOptions.DisplayFormat()).ColumnText(*entry, type, false, false);
     case Qt::TextAlignmentRole: {
         const auto alignment = FOptions.Columns.Column(type).Alignment;
         const Qt::Alignment horizontal = alignment == TColumnLayout::alRight ? Qt::AlignRight
@@ -175,14 +176,14 @@ QVariant TDetailsModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(horizontal | Qt::AlignVCenter);
     }
     case Qt::FontRole:
-        if (entry->IsFolder() && entry->IsEmphasized()) {
+        if (entry->IsFolder() && TNodeTexts(FOptions.DisplayFormat()).IsEmphasized(*entry)) {
             QFont bold;
             bold.setBold(true);
             return bold;
         }
         return {};
     case Qt::ToolTipRole:
-        return type == vt_Name ? QVariant(entry->GetHint()) : QVariant();
+        return type == vt_Name ? QVariant(TNodeTexts(FOptions.DisplayFormat()).Hint(*entry)) : QVariant();
     case Qt::DecorationRole:
         return type == vt_Name ? QVariant(IconOf(*entry)) : QVariant();
     case TPercentBarDelegate::ShareRole: {

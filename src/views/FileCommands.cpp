@@ -5,8 +5,8 @@
 #include "GraphicsRunActions.h"
 #include "MainForm.h"
 #include "ProgressDialog.h"
-#include "app/EventLog.h"
 #include "app/GlobalOptions.h"
+#include "lib/EventLog.h"
 #include "reports/AggregateList.h"
 #include "reports/HtmlExport.h"
 #include "reports/ListText.h"
@@ -116,8 +116,8 @@ void TFileCommands::ExportText()
     TRoot* root = FForm.CurrentRoot();
     if (!root)
         return;
-    Run({EDialog::Save, tr("Save Kelvane Data"), TextFilter, false, [root](const QString& file, const TReportProgress& progress) {
-             return ExportTextFile(*root->RootFolder, file, false, progress);
+    Run({EDialog::Save, tr("Save Kelvane Data"), TextFilter, false, [this, root](const QString& file, const TReportProgress& progress) {
+             return ExportTextFile(*root->RootFolder, file, FOptions.ExportOptions(), false, progress);
          }});
 }
 
@@ -129,7 +129,7 @@ void TFileCommands::ExportHtml()
     TChartPage* chart = FForm.ChartPage();
     const bool withChart = FForm.RightPane()->currentWidget() == chart;
     Run({EDialog::Save, tr("Save Kelvane Data"), tr("Kelvane HTML Report (*.html *.htm);;All files (*)"), false,
-         [root, chart, withChart](const QString& file, const TReportProgress& progress) {
+         [this, root, chart, withChart](const QString& file, const TReportProgress& progress) {
              QString image;
              QString chartError;
              if (withChart) {
@@ -139,7 +139,7 @@ void TFileCommands::ExportHtml()
                  if (!chartError.isEmpty())
                      image.clear();
              }
-             const QString error = ExportHTMLFile(*root->RootFolder, file, image, progress);
+             const QString error = ExportHTMLFile(*root->RootFolder, file, FOptions.ExportOptions(), image, progress);
              return error.isEmpty() ? chartError : error;
          }});
 }
@@ -175,8 +175,9 @@ void TFileCommands::SaveAggregateList(bool extensions)
     const TFolderData* folder = FForm.CurrentFolder();
     if (!folder)
         return;
-    Run({EDialog::Save, tr("Save Kelvane Data"), TextFilter, false, [folder, extensions](const QString& file, const TReportProgress&) {
-             return kelvane::SaveAggregateList(extensions ? ExtensionList(*folder) : OwnerList(*folder), file);
+    Run({EDialog::Save, tr("Save Kelvane Data"), TextFilter, false, [this, folder, extensions](const QString& file, const TReportProgress&) {
+             const TExportOptions options = FOptions.ExportOptions();
+             return kelvane::SaveAggregateList(extensions ? ExtensionList(*folder, options) : OwnerList(*folder, options), file);
          }});
 }
 

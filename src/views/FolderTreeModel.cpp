@@ -2,6 +2,7 @@
 
 #include "BgrColor.h"
 #include "app/GlobalOptions.h"
+#include "scan/NodeTexts.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
 #include "scan/Roots.h"
@@ -188,13 +189,13 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const
     const int viewType = qMax(int(vt_size), int(FOptions.ViewType));
     switch (role) {
     case Qt::DisplayRole:
-        return folder->GetColumnText(viewType, false, true) + folder->GetDisplayName();
+        return TNodeTexts(FOptions.DisplayFormat()).ColumnText(*folder, viewType, false, true) + folder->GetDisplayName();
     case Qt::EditRole:
         return folder->GetDisplayName();
     case Qt::ToolTipRole:
-        return FOptions.ShowLongTooltips ? QVariant(folder->GetHint()) : QVariant();
+        return FOptions.ShowLongTooltips ? QVariant(TNodeTexts(FOptions.DisplayFormat()).Hint(*folder)) : QVariant();
     case Qt::FontRole:
-        if (folder->IsEmphasized()) {
+        if (TNodeTexts(FOptions.DisplayFormat()).IsEmphasized(*folder)) {
             QFont bold;
             bold.setBold(true);
             return bold;

@@ -39,7 +39,7 @@ QString CopyBranchToClipboard(TFolderData& folder)
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return QStringLiteral("Error while accessing clipboard: no clipboard");
-    clipboard->setText(ExportTextToString(folder));
+    clipboard->setText(ExportTextToString(folder, GlobalOptions().ExportOptions()));
     return {};
 }
 

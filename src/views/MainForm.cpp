@@ -14,12 +14,13 @@
 #include "PercentBarDelegate.h"
 #include "StatusPanels.h"
 #include "TopFilesModel.h"
-#include "app/ApplicationInfo.h"
-#include "app/EventLog.h"
 #include "app/GlobalOptions.h"
 #include "app/ProgramRun.h"
+#include "lib/ApplicationInfo.h"
+#include "lib/EventLog.h"
 #include "lib/platform/Paths.h"
 #include "scan/Root.h"
+#include "scan/NodeTexts.h"
 #include "scan/Roots.h"
 #include "scan/TreeOrder.h"
 #include "scan/TreeWalks.h"
@@ -420,7 +421,7 @@ void TMainForm::ScanPath(const QString& path)
     QString wanted = path.trimmed();
     if (wanted == QLatin1String("~") || wanted.startsWith(QLatin1String("~/")))
         wanted = QDir::homePath() + wanted.mid(1); // as a shell would
-    const auto made = FRoots->ScanPath(wanted);
+    const auto made = FRoots->ScanPath(wanted, FOptions.ScanSettings());
     if (!made.empty())
         SetCurrentFolder(made.front()->RootFolder.get());
 }
@@ -440,7 +441,7 @@ void TMainForm::RefreshAllViews()
     FExtensionPage->SetFolder(IsPageShown(FExtensionPage) && !scanning ? FCurrent : nullptr);
     FOwnerPage->SetFolder(IsPageShown(FOwnerPage) && !scanning ? FCurrent : nullptr);
     AskForGrouping();
-    FTopFilesModel->SetRoot(FRightPane->currentWidget() == FTopFiles ? root : nullptr);
+    FTopFilesModel->SetRoot(FRightPane->currentWidget() == FTopFiles ? root : nullptr, FOptions.DisplayFormat());
     RefreshPageCharts();
     UpdateCaption(root ? root->ReportCaption() : QString());
     RefreshStatusBar();
@@ -476,13 +477,14 @@ void TMainForm::RefreshOverview()
     // A caption stays on one line with its value; the lines break between them.
     auto unbroken = [](const QString& text) { return text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")); };
     const TFolderData& top = *root->RootFolder;
+    const TNodeTexts texts(FOptions.DisplayFormat());
     QString text;
     bool first = true;
     for (int type : FOptions.Columns.ColumnOrder(emDetailsView)) {
         if (std::find(left.begin(), left.end(), type) != left.end())
             continue;
         text += QStringLiteral("<b>") + unbroken(FOptions.Columns.Header(type) + QLatin1Char(':')) + QStringLiteral("&nbsp;</b>")
-            + unbroken(top.GetColumnText(type, false, false)) + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; ");
+            + unbroken(texts.ColumnText(top, type, false, false)) + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; ");
         // An empty root shows its name only.
         if (std::exchange(first, false) && top.GetValue(vt_size, Byte).first == 0)
             break;
@@ -580,7 +582,7 @@ void TMainForm::ExpandCurrent(int levels, int minimumMB)
 {
     if (!FCurrent || (CurrentRoot() && CurrentRoot()->IsScanning()))
         return;
-    FCurrent->ExpandToLevel(levels, minimumMB);
+    FCurrent->ExpandToLevel(levels, minimumMB, FOptions.ViewType);
     const QModelIndex index = FTreeModel->IndexOf(FCurrent);
     if (FCurrent->IsExpanded())
         FTree->expand(index);

@@ -1,6 +1,6 @@
 #pragma once
 #include "WindowValues.h"
-#include "app/BraskForm.h"
+#include "views/BraskForm.h"
 
 class QComboBox;
 class QChartView;

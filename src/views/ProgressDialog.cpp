@@ -1,6 +1,6 @@
 #include "ProgressDialog.h"
 
-#include "app/ApplicationInfo.h"
+#include "lib/ApplicationInfo.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,6 +2,7 @@
 
 #include "app/GlobalOptions.h"
 #include "scan/FolderData.h"
+#include "scan/NodeTexts.h"
 #include "scan/Root.h"
 
 #include <QLabel>
@@ -42,7 +43,7 @@ void TStatusPanels::ShowFolder(const TFolderData* current)
     if (root->TotalBytes > 0)
         free += QStringLiteral("  (of ") + FormatSizeAndUnit(root->TotalBytes, FOptions.SizeUnit) + QLatin1Char(')');
     FFreeSpace->setText(free);
-    FFiles->setText(current->GetColumnText(viewtypes::vt_files, false, false).trimmed() + QStringLiteral(" Files"));
+    FFiles->setText(TNodeTexts(FOptions.DisplayFormat()).ColumnText(*current, viewtypes::vt_files, false, false).trimmed() + QStringLiteral(" Files"));
     FExcluded->setText(current->IsScanning() ? FormatNumber(root->ExcludedObjects.load(), 0) + QStringLiteral(" Excluded") : QString());
     FMessage->setText(root->IsScanning() ? tr("Scanning %1 ...").arg(root->Path) : root->GetTitle());
 }
@@ -55,9 +56,9 @@ void TStatusPanels::ShowSelection(const TFolderData& current, const std::vector<
         sum.SizeData().Add(entry->SizeData());
     const int viewType = qMax(int(viewtypes::vt_size), int(FOptions.ViewType));
     if (viewType == viewtypes::vt_percent)
-        FExcluded->setText(sum.SizeData().GetText(viewtypes::vt_percent, viewtypes::None, false, current.SizeData().Size));
+        FExcluded->setText(sum.SizeData().GetText(viewtypes::vt_percent, viewtypes::None, FOptions.Decimals, false, current.SizeData().Size));
     else
-        FExcluded->setText(sum.SizeData().GetText(viewType, FOptions.SizeUnit, false));
+        FExcluded->setText(sum.SizeData().GetText(viewType, FOptions.SizeUnit, FOptions.Decimals, false));
     FFiles->setText(tr("%1 Objects").arg(selected.size()));
 }
 

@@ -16,9 +16,10 @@ const char* const Captions[] = {"Name", "Path", "Size", "Last Change", "Last Acc
 
 } // namespace
 
-void TTopFilesModel::SetRoot(TRoot* root)
+void TTopFilesModel::SetRoot(TRoot* root, const TDisplayFormat& format)
 {
     beginResetModel();
+    FFormat = format;
     FFiles.clear();
     if (root && !root->IsScanning() && root->TopFiles)
         FFiles = root->TopFiles->Files();
@@ -43,9 +44,9 @@ QVariant TTopFilesModel::data(const QModelIndex& index, int role) const
     const TCustomFileData& file = FFiles[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return file.GetColumnText(Columns[index.column()]);
+        return file.GetColumnText(Columns[index.column()], FFormat);
     case Qt::ToolTipRole:
-        return file.GetHint();
+        return file.GetHint(FFormat);
     case Qt::TextAlignmentRole:
         return Columns[index.column()] == vt_size ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:

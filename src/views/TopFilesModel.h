@@ -15,7 +15,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Null, or a root still being scanned, empties the list.
-    void SetRoot(TRoot* root);
+    // The root's largest files, their texts in format.
+    void SetRoot(TRoot* root, const TDisplayFormat& format);
     const TCustomFileData& FileAt(int row) const { return FFiles[size_t(row)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -25,6 +26,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    TDisplayFormat FFormat;
     std::vector<TCustomFileData> FFiles; // a copy: the root's list is locked only to take it
     int FSortColumn = 2;
     Qt::SortOrder FSortOrder = Qt::DescendingOrder;

@@ -31,8 +31,8 @@ TEST_F(ReportFolderWriter, EveryStretchLengthWritesTheSameBytes)
     for (const char* file : {"top.txt", "a/x.txt", "a/y.LOG", "a/b/z.jpg", "a/b/c/d/deep.txt", "a/b/e/e.dat", "f/one.txt",
                              "f/g/two.jpg", "h/i & <j>/\"q\".txt"})
         MakeFile(file, size *= 7);
-    Options->GroupUsers = true;
-    Options->AlwaysCreateFilesItem = true;
+    Settings.GroupUsers = true;
+    Settings.AlwaysCreateFilesItem = true;
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
     const std::string whole = Folders(*root, 1 << 30);

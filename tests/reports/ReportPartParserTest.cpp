@@ -29,7 +29,7 @@ TEST_F(ReportPartParser, ChunksOfAWrittenReportGiveTheOnePassEvents)
         MakeFolder(folder);
     for (const char* file : {"top.txt", "a/x.txt", "a/b/c/deep.LOG", "d/&<odd> \"name\"\t.txt", "d/ lead and trail "})
         MakeFile(file, 10);
-    Options->GroupUsers = true;
+    Settings.GroupUsers = true;
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
     ExpectChunksReadWhatOnePassReads(WrittenReport(*root), "the written report");

@@ -80,8 +80,8 @@ TEST_F(ReportParts, EveryCutReadsTheTreeOnePassReads)
     for (const char* file : {"top.txt", "a/x.txt", "a/y.LOG", "a/b/z.jpg", "a/b/c/d/deep.txt", "a/b/e/e.dat",
                              "f/one.txt", "f/g/two.jpg", "f/g/three.jpg", "h/&<odd> \"name\".txt"})
         MakeFile(file, size *= 7);
-    Options->GroupUsers = true;
-    Options->AlwaysCreateFilesItem = true;
+    Settings.GroupUsers = true;
+    Settings.AlwaysCreateFilesItem = true;
     TRoot* scanned = Scan(Dir.path());
     ASSERT_NE(scanned, nullptr);
     const QByteArray report = WrittenReport(*scanned);

@@ -3,7 +3,6 @@
 // in parts, a report one pass reads gives the same tree; one the strict one
 // pass refuses gives the same error, or a tree where only the parts' parser
 // let a fault of XML pass (an unknown entity, a bad character).
-#include "app/GlobalOptions.h"
 #include "reports/HistoryReader.h"
 #include "reports/XMLReportComparer.h"
 #include "reports/XMLReportReader.h"

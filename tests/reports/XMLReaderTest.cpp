@@ -23,7 +23,7 @@ TEST_F(XMLReader, AReportReadsBackToTheSameReport)
     MakeFile("weird & <names>/tab\there \"q\"", 7);
     MakeFile(std::string("bad\xff\xfe-name\nline"), 9);
     MakeFile("top.dat", 12345);
-    Options->GroupUsers = true;
+    Settings.GroupUsers = true;
     TRoot* scanned = Scan(Dir.path());
     ASSERT_NE(scanned, nullptr);
     const QString first = Dir.path() + "/../first-" + QString::number(::getpid()) + ".xml";

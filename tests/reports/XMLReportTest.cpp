@@ -185,13 +185,13 @@ TEST_F(XMLReport, HistoryEntriesAndWhoGetsOne)
     EXPECT_EQ(ReadHistory(history, "/some/other/path/", {}), nullptr) << "entries of other paths are left out";
     EXPECT_EQ(ReadHistory(history, root->Path, {"*.TMP"}), nullptr) << "other exclusions: not comparable";
 
-    Options->ExcludePatternList.SetPatternArray({"*.tmp", "cache"});
+    Settings.ExcludePatterns.SetPatternArray({"*.tmp", "cache"});
     root = Scan(Dir.path());
     ASSERT_EQ(AppendHistoryEntry(*root, history), QString());
     read = ReadHistory(history, root->Path, {"*.TMP", "*cache*"});
     ASSERT_TRUE(read);
     EXPECT_EQ(read->size(), 1u) << "patterns compare entry by entry, ignoring case";
-    Options->ExcludePatternList.Clear();
+    Settings.ExcludePatterns.Clear();
 
     QString error;
     EXPECT_EQ(ReadHistoryData("<SCANS><Root path=\"/x/\"><Date>soon</Date></Root></SCANS>", "/x/", {}, &error), nullptr);
@@ -203,11 +203,11 @@ TEST_F(XMLReport, HistoryEntriesAndWhoGetsOne)
     }
     EXPECT_TRUE(AppendHistoryEntry(*root, history).startsWith("Could not parse XML file")) << "a broken file is not overwritten";
 
-    Options->IncludePatternList.SetPatternArray({"*.txt"});
+    Settings.IncludePatterns.SetPatternArray({"*.txt"});
     root = Scan(Dir.path());
     EXPECT_FALSE(BelongsInHistory(*root)) << "a filtered scan stays out of the history";
-    Options->IncludePatternList.SetPatternArray({"*"});
-    Options->ExcludePatternList.SetPatternArray({"*"});
+    Settings.IncludePatterns.SetPatternArray({"*"});
+    Settings.ExcludePatterns.SetPatternArray({"*"});
     root = Scan(Dir.path());
     EXPECT_FALSE(BelongsInHistory(*root)) << "a scan that counted no file stays out";
 }

@@ -55,8 +55,8 @@ TEST(Aggregates, LookupsNeverInsertAndEntriesStay)
     const auto sorted = a.SortedEntries();
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(TAssocSizeArray::DisplayKey(sorted[0].Key), "(none)");
-    EXPECT_EQ(a.GetColumnText(sorted[2], vt_Name, Mega, 0), ".txt");
-    EXPECT_THROW((void)a.GetColumnText(sorted[0], vt_Owner, Mega, 0), EKelvaneError);
+    EXPECT_EQ(a.GetColumnText(sorted[2], vt_Name, TDisplayFormat{}, 0), ".txt");
+    EXPECT_THROW((void)a.GetColumnText(sorted[0], vt_Owner, TDisplayFormat{}, 0), EKelvaneError);
     EXPECT_EQ(TAssocSizeArray::GetUnitCaption(Mega, vt_size), " MB");
     EXPECT_EQ(TAssocSizeArray::GetUnitCaption(Mega, vt_files), " Files");
 
@@ -189,8 +189,8 @@ TEST_P(ScanAggregates, SubtreeStatisticsMatchAnIndependentCount)
         }
     }
     MakeFile(".bashrc", 11);
-    Options->GroupUsers = true;
-    Options->NumberOfTopFiles = 10;
+    Settings.GroupUsers = true;
+    Settings.NumberOfTopFiles = 10;
 
     struct statvfs vfs;
     ::statvfs(Path().c_str(), &vfs);

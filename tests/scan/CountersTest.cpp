@@ -1,4 +1,5 @@
 #include "ScanFixture.h"
+#include "scan/NodeTexts.h"
 #include "scan/CountFile.h"
 #include "scan/SizeData.h"
 #include "lib/platform/DirectoryLister.h"
@@ -112,19 +113,19 @@ TEST(SizeDataTexts, ValuesAndTexts)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     TSizeData d{1536 * 1024, 2 * 1024 * 1024, 512, 768, 12345, 7, cfUncompressed};
-    EXPECT_EQ(d.GetText(vt_size, Mega, false), "1.5 MB");
-    EXPECT_EQ(d.GetText(vt_size, Kilo, false), "1,536.0 KB");
-    EXPECT_EQ(d.GetText(vt_size, Byte, true), "1572864");
-    EXPECT_EQ(d.GetText(vt_size, Mixed, false), "1.5 MB");
-    EXPECT_EQ(d.GetText(vt_CDSize, Kilo, false), "1,536.0 KB");
-    EXPECT_EQ(d.GetText(vt_files, Mega, false), "12,345 ");
-    EXPECT_EQ(d.GetText(vt_Folders, Mega, false), "7 ");
-    EXPECT_EQ(d.GetText(vt_percent, None, false, 3 * 1024 * 1024), "50.0 %");
-    EXPECT_EQ(d.GetText(vt_percent, None, true, 3 * 1024 * 1024), "50.0");
-    EXPECT_EQ(d.GetText(vt_percent, None, false, 0), "") << "a ratio above one shows nothing";
-    EXPECT_EQ(d.GetText(vt_CompressionRate, None, false), "0.0 %") << "allocated above size: no compression";
+    EXPECT_EQ(d.GetText(vt_size, Mega, 1, false), "1.5 MB");
+    EXPECT_EQ(d.GetText(vt_size, Kilo, 1, false), "1,536.0 KB");
+    EXPECT_EQ(d.GetText(vt_size, Byte, 1, true), "1572864");
+    EXPECT_EQ(d.GetText(vt_size, Mixed, 1, false), "1.5 MB");
+    EXPECT_EQ(d.GetText(vt_CDSize, Kilo, 1, false), "1,536.0 KB");
+    EXPECT_EQ(d.GetText(vt_files, Mega, 1, false), "12,345 ");
+    EXPECT_EQ(d.GetText(vt_Folders, Mega, 1, false), "7 ");
+    EXPECT_EQ(d.GetText(vt_percent, None, 1, false, 3 * 1024 * 1024), "50.0 %");
+    EXPECT_EQ(d.GetText(vt_percent, None, 1, true, 3 * 1024 * 1024), "50.0");
+    EXPECT_EQ(d.GetText(vt_percent, None, 1, false, 0), "") << "a ratio above one shows nothing";
+    EXPECT_EQ(d.GetText(vt_CompressionRate, None, 1, false), "0.0 %") << "allocated above size: no compression";
     TSizeData compressed{1000, 250, 0, 1, 1, 0, cfCompressed};
-    EXPECT_EQ(compressed.GetText(vt_CompressionRate, None, false), "75.0 %");
+    EXPECT_EQ(compressed.GetText(vt_CompressionRate, None, 1, false), "75.0 %");
     TSizeData empty;
     EXPECT_DOUBLE_EQ(empty.GetValue(vt_percent, None, 0).first, 0.0) << "parent of size 0: 0 %";
     EXPECT_DOUBLE_EQ(empty.GetValue(vt_average_file_size, Byte).first, 0.0);
@@ -140,7 +141,7 @@ TEST(SizeDataTexts, ValuesAndTexts)
     EXPECT_THROW((void)d.Compare(d, vt_Owner), EKelvaneError);
 
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(d.GetText(vt_size, Kilo, false), "1.536,0 KB");
+    EXPECT_EQ(d.GetText(vt_size, Kilo, 1, false), "1.536,0 KB");
     QLocale::setDefault(QLocale::c());
 }
 
@@ -164,11 +165,11 @@ TEST_F(Counters, NodeOrderCaptionsAndBold)
     EXPECT_LT(folder->Compare(*fileItem, vt_Name), 0) << "folders sort before files, whatever the names";
     EXPECT_LT(folder->Compare(*files, vt_Name), 0);
     EXPECT_EQ(files->GetDisplayName(), "[Files]");
-    EXPECT_EQ(files->GetColumnText(vt_fullpath, false, false), Dir.path() + "/*.*");
+    EXPECT_EQ(TNodeTexts(Format).ColumnText(*files, vt_fullpath, false, false), Dir.path() + "/*.*");
     EXPECT_EQ(fileItem->GetFullPath(), Dir.path() + "/alpha");
     EXPECT_EQ(folder->GetFullPath(), Dir.path() + "/zeta/");
-    EXPECT_EQ(folder->GetColumnText(vt_path_without_name, false, false), Dir.path() + "/");
-    EXPECT_THROW((void)folder->GetColumnText(25, false, false), EKelvaneError);
+    EXPECT_EQ(TNodeTexts(Format).ColumnText(*folder, vt_path_without_name, false, false), Dir.path() + "/");
+    EXPECT_THROW((void)TNodeTexts(Format).ColumnText(*folder, 25, false, false), EKelvaneError);
 
     folder->Error = 5;
     EXPECT_EQ(folder->GetDisplayName(), "zeta [Access Denied!]");
@@ -185,18 +186,18 @@ TEST_F(Counters, NodeOrderCaptionsAndBold)
 
     rootFolder->SizeData().Size = 100 * 1024 * 1024;
     folder->SizeData().Size = 20 * 1024 * 1024;
-    Options->BoldFactor = 15;
-    EXPECT_TRUE(folder->IsEmphasized()) << "20 MB is above 15 % of 100 MB";
-    Options->BoldFactorType = TGlobalOptions::bft_Megabytes;
-    Options->BoldFactor = 25;
-    EXPECT_FALSE(folder->IsEmphasized());
+    Format.BoldFactor = 15;
+    EXPECT_TRUE(TNodeTexts(Format).IsEmphasized(*folder)) << "20 MB is above 15 % of 100 MB";
+    Format.BoldInMegabytes = true;
+    Format.BoldFactor = 25;
+    EXPECT_FALSE(TNodeTexts(Format).IsEmphasized(*folder));
 
-    const QString hint = folder->GetHint();
+    const QString hint = TNodeTexts(Format).Hint(*folder);
     EXPECT_TRUE(hint.startsWith(" Name:")) << hint.toStdString();
     EXPECT_FALSE(hint.contains("File Type")) << "folders leave file columns out";
     EXPECT_FALSE(hint.endsWith("\r\n"));
-    EXPECT_TRUE(fileItem->GetHint().contains("File Type"));
-    EXPECT_FALSE(fileItem->GetHint().contains(" Folders:"));
+    EXPECT_TRUE(TNodeTexts(Format).Hint(*fileItem).contains("File Type"));
+    EXPECT_FALSE(TNodeTexts(Format).Hint(*fileItem).contains(" Folders:"));
 }
 
 TEST_F(Counters, DeltasMoveEveryAncestor)

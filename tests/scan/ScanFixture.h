@@ -1,6 +1,7 @@
 #pragma once
-#include "app/GlobalOptions.h"
+#include "scan/DisplayFormat.h"
 #include "scan/Roots.h"
+#include "scan/ScanSettings.h"
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -11,15 +12,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
-// A fresh options object and roots collection, and helpers to build fixture
-// trees and to scan them to the end.
+// Fresh scan settings, display format and roots collection, and helpers to
+// build fixture trees and to scan them to the end.
 class ScanFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         QSettings().clear();
-        Options = std::make_unique<kelvane::TGlobalOptions>();
-        kelvane::SetGlobalOptions(Options.get());
         Roots = std::make_unique<kelvane::TRoots>();
         Roots->ForceRootErrors = false;
     }
@@ -29,8 +28,6 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(Dir.path().toStdString(), ignored);
         Roots.reset();
-        kelvane::SetGlobalOptions(nullptr);
-        Options.reset();
     }
 
     // Scans the path and returns its root once the scan has ended.
@@ -39,7 +36,7 @@ protected:
         Roots->ThreadLimit = threads;
         bool ended = false;
         auto connection = QObject::connect(Roots.get(), &kelvane::TRoots::ScanEnded, [&] { ended = true; });
-        const auto roots = Roots->ScanPath(path);
+        const auto roots = Roots->ScanPath(path, Settings);
         QElapsedTimer timer;
         timer.start();
         while (!roots.empty() && !ended && timer.elapsed() < 60000)
@@ -53,6 +50,7 @@ protected:
     void MakeFile(const std::string& relative, int64_t size, bool sparse = false);
 
     QTemporaryDir Dir;
-    std::unique_ptr<kelvane::TGlobalOptions> Options;
+    kelvane::TScanSettings Settings;
+    kelvane::TDisplayFormat Format;
     std::unique_ptr<kelvane::TRoots> Roots;
 };

@@ -172,13 +172,13 @@ TEST_F(ScanTotals, HardLinksCountTheirShare)
     MakeFile("x", 3000);
     ASSERT_EQ(::link(Path("x").c_str(), Path("y").c_str()), 0);
     ASSERT_EQ(::link(Path("x").c_str(), Path("z").c_str()), 0);
-    Options->RegardHardLinks = true;
+    Settings.RegardHardLinks = true;
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->RootFolder->SizeData().Size, 3000);
     EXPECT_EQ(root->RootFolder->SizeData().Files, 3);
     ExpectCounters(root->RootFolder->SizeData(), Independent(Path(), true));
-    Options->RegardHardLinks = false;
+    Settings.RegardHardLinks = false;
     root = Scan(Dir.path());
     EXPECT_EQ(root->RootFolder->SizeData().Size, 9000);
 }
@@ -188,7 +188,7 @@ TEST_F(ScanTotals, ExcludeAndIncludeLists)
     MakeMixedTree();
     MakeFolder("a/skipped-folder");
     MakeFile("a/skipped-folder/inside", 123);
-    Options->ExcludePatternList.SetPatternsText("*.tmp skipped");
+    Settings.ExcludePatterns.SetPatternsText("*.tmp skipped");
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
     // "skipped" is auto-wildcarded (*SKIPPED*): the folder and its branch go.
@@ -198,13 +198,13 @@ TEST_F(ScanTotals, ExcludeAndIncludeLists)
     ::unlink(Path("a/skipped-folder/inside").c_str());
     ::rmdir(Path("a/skipped-folder").c_str());
 
-    Options->ExcludePatternList.Clear();
+    Settings.ExcludePatterns.Clear();
     struct {
         QStringList Include;
         int Files;
     } cases[] = {{{"*"}, 11}, {{"*.txt", "*.log"}, 2}, {{"*.TMP"}, 1}, {{}, 0}};
     for (const auto& c : cases) {
-        Options->IncludePatternList.SetPatternArray(c.Include);
+        Settings.IncludePatterns.SetPatternArray(c.Include);
         root = Scan(Dir.path());
         EXPECT_EQ(root->RootFolder->SizeData().Files, c.Files) << c.Include.join(",").toStdString();
         EXPECT_EQ(root->FilesSeen.load(), 11) << "every file is seen, whatever the include list";
@@ -233,7 +233,7 @@ TEST_F(ScanTotals, LinksBackIntoTheTreeAreNotListedAgain)
     ASSERT_EQ(::symlink("..", Path("inner/to-parent").c_str()), 0);
     ASSERT_EQ(::symlink("loop-b", Path("loop-a").c_str()), 0);
     ASSERT_EQ(::symlink("loop-a", Path("loop-b").c_str()), 0);
-    Options->FollowReparsePoints = true;
+    Settings.FollowReparsePoints = true;
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
     // Links to folders become link folders that lead back into the tree and
@@ -263,7 +263,7 @@ TEST_F(ScanTotals, WildcardPathsMakeOneRootPerFolder)
     MakeFolder("data2");
     MakeFolder("other");
     MakeFile("data3", 5); // a file matching the pattern is not a root
-    const auto roots = Roots->ScanPath(Dir.path() + "/data*");
+    const auto roots = Roots->ScanPath(Dir.path() + "/data*", Settings);
     EXPECT_EQ(roots.size(), 2u);
     QElapsedTimer t;
     t.start();
@@ -302,7 +302,7 @@ TEST_F(ScanTotals, FoldersDeletedWhileTheScanRunsLeaveAConsistentTree)
     Roots->ThreadLimit = 2;
     bool ended = false;
     QObject::connect(Roots.get(), &TRoots::ScanEnded, [&] { ended = true; });
-    const auto roots = Roots->ScanPath(Dir.path());
+    const auto roots = Roots->ScanPath(Dir.path(), Settings);
     ASSERT_EQ(roots.size(), 1u);
     std::thread remover([this] {
         for (int i = 0; i < 300; i += 2)

@@ -107,10 +107,10 @@ private slots:
         MakeTree(tree.path());
         TRoots roots;
         QSignalSpy ended(&roots, &TRoots::ScanEnded);
-        const auto made = roots.ScanPath(tree.path());
+        const auto made = roots.ScanPath(tree.path(), options.ScanSettings());
         QCOMPARE(made.size(), size_t(1));
         QVERIFY(ended.wait(20000));
-        made.front()->RootFolder->ExpandToLevel(2, 0);
+        made.front()->RootFolder->ExpandToLevel(2, 0, options.ViewType);
         QCOMPARE(CopyBranchToClipboard(*made.front()->RootFolder), QString());
         const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
         QVERIFY(lines.contains(QString("Full Path      \tSize           \tAllocated      \tFiles          \tFolders        \t"

@@ -1,9 +1,9 @@
 // The window half of dromlet, loaded only by runs that show a window or draw
 // (charts, the clipboard): windowless scans start without the graphics
 // libraries.
-#include "ApplicationInfo.h"
-#include "EventLog.h"
-#include "ProgramMain.h"
+#include "lib/ApplicationInfo.h"
+#include "lib/EventLog.h"
+#include "app/ProgramMain.h"
 #include "views/GraphicsRunActions.h"
 #include "views/MainForm.h"
 
