@@ -27,7 +27,6 @@ public:
         QString message = Parse(input);
         if (message.isEmpty() && !FCompared)
             message = QStringLiteral("No report information found in the XML file!");
-        emit FRoot.Roots.NodesChanged();
         return message;
     }
 
@@ -73,8 +72,7 @@ private:
                     *why = QStringLiteral(" The selected path is in scan process.");
                     return nullptr;
                 }
-                child = new TFolderData(folder, false, std::string(name), &FRoot);
-                folder->AppendChild(child);
+                child = FRoot.Roots.AppendChild(folder, std::make_unique<TFolderData>(folder, false, std::string(name), &FRoot));
             }
             folder = child;
         }
@@ -82,8 +80,7 @@ private:
             return folder;
         TFolderData* files = ChildNamed(*folder, {}, true);
         if (!files) {
-            files = new TFolderData(folder, true, std::string(), &FRoot);
-            folder->AppendChild(files);
+            files = FRoot.Roots.AppendChild(folder, std::make_unique<TFolderData>(folder, true, std::string(), &FRoot));
         }
         return files;
     }

@@ -92,19 +92,16 @@ void TRoot::DiscardChildren(TFolderData* folder)
     Generation.fetch_add(1);
     Roots.DiscardNewNodes(this);
     LastErrorFolder = nullptr;
-    if (folder->Children().empty())
-        return;
-    emit Roots.ChildrenAboutToBeRemoved(folder);
+    std::vector<TFolderData*> children = Roots.TakeChildren(folder);
     if (FPool && FPool->HasThreads()) {
         // A thread left behind by Stop may still hold these nodes.
-        for (TFolderData* child : folder->TakeChildren())
-            FGraveyard.push_back(child);
-    } else {
-        folder->DeleteChildren();
-        for (TFolderData* node : std::exchange(FGraveyard, {}))
-            delete node;
+        FGraveyard.insert(FGraveyard.end(), children.begin(), children.end());
+        return;
     }
-    emit Roots.ChildrenRemoved(folder);
+    for (TFolderData* node : children)
+        delete node;
+    for (TFolderData* node : std::exchange(FGraveyard, {}))
+        delete node;
 }
 
 int32_t TRoot::ListRootPath()

@@ -147,6 +147,34 @@ void TRoots::RemoveNode(TFolderData* node, bool subtract)
     emit NodeRemoved(parent);
 }
 
+void TRoots::AppendChildren(TFolderData* parent, std::span<TFolderData* const> children)
+{
+    if (children.empty())
+        return;
+    const int first = int(parent->Children().size());
+    emit ChildrenAboutToBeInserted(parent, first, first + int(children.size()) - 1);
+    for (TFolderData* child : children)
+        parent->AppendChild(child);
+    emit ChildrenInserted(parent);
+}
+
+TFolderData* TRoots::AppendChild(TFolderData* parent, std::unique_ptr<TFolderData> child)
+{
+    TFolderData* added = child.release();
+    AppendChildren(parent, std::span(&added, 1));
+    return added;
+}
+
+std::vector<TFolderData*> TRoots::TakeChildren(TFolderData* folder)
+{
+    if (folder->Children().empty())
+        return {};
+    emit ChildrenAboutToBeRemoved(folder);
+    std::vector<TFolderData*> taken = folder->TakeChildren();
+    emit ChildrenRemoved(folder);
+    return taken;
+}
+
 void TRoots::Clear()
 {
     while (!FRoots.empty())
@@ -201,17 +229,15 @@ void TRoots::InsertNewNodes()
             continue;
         }
         TFolderData* parent = node->Parent;
+        std::vector<TFolderData*>& run = FRun;
+        run.clear();
+        run.push_back(node);
         size_t end = i + 1;
-        while (end < nodes.size() && nodes[end].first->Parent == parent && nodes[end].second == nodes[end].first->Root->Generation.load())
-            ++end;
-        const int first = int(parent->Children().size());
-        emit ChildrenAboutToBeInserted(parent, first, first + int(end - i) - 1);
-        for (size_t k = i; k < end; ++k)
-            parent->AppendChild(nodes[k].first);
-        emit ChildrenInserted(parent);
+        for (; end < nodes.size() && nodes[end].first->Parent == parent && nodes[end].second == nodes[end].first->Root->Generation.load(); ++end)
+            run.push_back(nodes[end].first);
+        AppendChildren(parent, run);
         i = end;
     }
-    emit NodesChanged();
 }
 
 void TRoots::ReportScanErrors()

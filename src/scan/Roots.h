@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace kelvane {
@@ -29,6 +30,15 @@ public:
     TRoot* AddRoot(std::unique_ptr<TRoot> root);
     TRoot* Find(const QString& path) const;
     void Remove(TRoot* root);
+    // The one way nodes join or leave a tree that a view may show (scans,
+    // comparisons, updates, removals): each change is bracketed by the
+    // signals below. User-interface thread only.
+    //
+    // Appends children (taking them) to parent.
+    void AppendChildren(TFolderData* parent, std::span<TFolderData* const> children);
+    TFolderData* AppendChild(TFolderData* parent, std::unique_ptr<TFolderData> child);
+    // Takes every child of folder out of the tree; the caller owns them.
+    std::vector<TFolderData*> TakeChildren(TFolderData* folder);
     // Takes a folder that is not being scanned out of its tree; with
     // subtract its counters leave its ancestors too, otherwise their totals
     // stay (the disk is not touched either way).
@@ -74,13 +84,13 @@ signals:
     void ChildrenRemoved(kelvane::TFolderData* parent);
     void NodeAboutToBeRemoved(kelvane::TFolderData* node);
     void NodeRemoved(kelvane::TFolderData* parent);
-    void NodesChanged();
 
 private:
     friend class TRoot;
     std::vector<std::unique_ptr<TRoot>> FRoots;
     std::mutex FNewNodesLock;
     std::vector<std::pair<TFolderData*, uint32_t>> FNewNodes;
+    std::vector<TFolderData*> FRun; // one parent's new children, reused
     QTimer FTimer;
 };
 

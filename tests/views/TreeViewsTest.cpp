@@ -4,11 +4,14 @@
 #include "scan/FolderData.h"
 #include "scan/Root.h"
 #include "scan/Roots.h"
+#include "reports/XMLReportComparer.h"
+#include "reports/XMLReportWriter.h"
 #include "views/AggregateListModel.h"
 #include "views/DetailsModel.h"
 #include "views/FolderTreeModel.h"
 #include "views/MainForm.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QSettings>
@@ -245,6 +248,34 @@ private slots:
         QVERIFY(std::find(columns.begin(), columns.end(), int(vt_Owner)) == columns.end());
     }
 
+    // Folders that are gone since the report come back as nodes of their own
+    // while the window shows the root: the tree model hears of each one.
+    void comparingAddsGoneFoldersToTheShownTree()
+    {
+        TGlobalOptions options;
+        Session session(options);
+        TFolderData* root = session.Scan(FTree.path());
+        QVERIFY(root);
+        const QString report = FTree.filePath("../before.xml");
+        QCOMPARE(SaveXMLReport(*root->Root, report), QString());
+        QVERIFY(QDir(FTree.filePath("small")).removeRecursively());
+        root = session.Scan(FTree.path());
+        TFolderTreeModel& model = *session.Form->TreeModel();
+        session.Form->SetCurrentFolder(root);
+        session.Form->Tree()->expand(model.IndexOf(root));
+        QCOMPARE(Names(model, model.IndexOf(root)), QStringList({"big", "[Files]"}));
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QCOMPARE(CompareWithXMLReport(*root->Root, report), QString());
+        QFile::remove(report);
+        QVERIFY(Names(model, model.IndexOf(root)).contains("small"));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.front().at(0).value<QModelIndex>(), model.IndexOf(root));
+        const TFolderData* small = root->Children().back();
+        QCOMPARE(small->SizeData().Size, -100);
+        QVERIFY(session.Form->TreeModel()->index(model.rowCount(model.IndexOf(root)) - 1, 0, model.IndexOf(root)).data().toString().contains("small"));
+    }
+
 private:
     struct Session {
         explicit Session(TGlobalOptions& options)
@@ -252,6 +283,10 @@ private:
         {
             SetGlobalOptions(&options);
             Form = std::make_unique<TMainForm>(options, Run, &Roots);
+            // Every change of the shown tree must reach the models in brackets.
+            for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(Form->TreeModel()),
+                                              static_cast<QAbstractItemModel*>(Form->DetailsModel())})
+                Testers.push_back(std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest));
         }
         ~Session()
         {
@@ -270,6 +305,7 @@ private:
         TRoots Roots;
         TProgramRun Run;
         std::unique_ptr<TMainForm> Form;
+        std::vector<std::unique_ptr<QAbstractItemModelTester>> Testers;
     };
 
     void Write(const QString& name, int size)
