@@ -79,21 +79,21 @@ void TDetailsModel::SetFolder(TFolderData* folder)
 
 void TDetailsModel::StartListing()
 {
-    const int type = FSortColumn >= 0 && FSortColumn < int(FColumns.size()) ? FColumns[size_t(FSortColumn)] : -1;
     const quint64 number = ++FListingNumber;
-    FListing = std::make_unique<TFolderListing>(*FFolder, TFolderListing::TOrder{type, FSortOrder == Qt::AscendingOrder}, *this,
-                                                [this, number](TFolderListing::TFiles files) {
-                                                    // An older listing's result comes too late.
-                                                    if (!FListing || number != FListingNumber)
-                                                        return;
-                                                    const TFolderListing::TOrder order = FListing->Order();
-                                                    FListing.reset();
-                                                    const int sortType = FSortColumn >= 0 ? FColumns[size_t(FSortColumn)] : -1;
-                                                    Fill(std::move(files), order.ViewType >= 0 && order.ViewType == sortType
-                                                                               && order.Ascending == (FSortOrder == Qt::AscendingOrder));
-                                                    emit ListingChanged(false);
-                                                });
+    FListing = std::make_unique<TFolderListing>(*FFolder, TFolderListing::TOrder{SortViewType(), FSortOrder == Qt::AscendingOrder}, *this,
+                                                [this, number](TFolderListing::TFiles files) { ListingDone(number, std::move(files)); });
     emit ListingChanged(true);
+}
+
+void TDetailsModel::ListingDone(quint64 number, std::vector<std::unique_ptr<TFolderData>> files)
+{
+    // An older listing's result comes too late.
+    if (!FListing || number != FListingNumber)
+        return;
+    const TFolderListing::TOrder order = FListing->Order();
+    FListing.reset();
+    Fill(std::move(files), order.ViewType >= 0 && order.ViewType == SortViewType() && order.Ascending == (FSortOrder == Qt::AscendingOrder));
+    emit ListingChanged(false);
 }
 
 void TDetailsModel::StopListing()
@@ -102,6 +102,12 @@ void TDetailsModel::StopListing()
         return;
     FListing.reset();
     emit ListingChanged(false);
+}
+
+int TDetailsModel::SortViewType() const
+{
+    // The column layout may have changed since the list was sorted.
+    return FSortColumn >= 0 && FSortColumn < int(FColumns.size()) ? FColumns[size_t(FSortColumn)] : -1;
 }
 
 bool TDetailsModel::LessInSortOrder(const TFolderData* a, const TFolderData* b) const

@@ -47,9 +47,12 @@ signals:
 private:
     QIcon IconOf(const TFolderData& entry) const;
     void StartListing();
+    void ListingDone(quint64 number, std::vector<std::unique_ptr<TFolderData>> files);
     void StopListing();
     // The rows anew: the folder's subfolders and the listed files.
     void Fill(std::vector<std::unique_ptr<TFolderData>> files, bool sorted);
+    // The view type of the sort column; -1 for none.
+    int SortViewType() const;
     bool LessInSortOrder(const TFolderData* a, const TFolderData* b) const;
 
     TGlobalOptions& FOptions;
