@@ -128,7 +128,7 @@ public:
     bool ChartShowFreeSpace = true;
     bool ChartShowGradient = true;
     bool ColorForCompressed = true;
-    TKVPPatterns ExcludePatternList{QStringLiteral("ExcludePatterns"), false};
+    TKVPPatterns ExcludePatternList{QStringLiteral("ExcludePatterns"), TKVPPatterns::lkExclude};
     bool GroupExtensions = true;
     bool GroupUsers = false;
     TKVPPatterns IncludePatternList{QStringLiteral("IncludePatterns")};

@@ -117,14 +117,18 @@ QString TPatterns::GetPatternsText() const
     return result;
 }
 
-TKVPPatterns::TKVPPatterns(QString listName, bool emptyTextMatchesAll)
+TKVPPatterns::TKVPPatterns(QString listName, TListKind kind)
     : TPatterns(std::move(listName))
-    , EmptyTextMatchesAll(emptyTextMatchesAll)
+    , Kind(kind)
 {
 }
 
 void TKVPPatterns::SetPatternsText(const QString& text)
 {
+    if (Kind == lkExclude) {
+        TPatterns::SetPatternsText(text);
+        return;
+    }
     QString t = text;
     const QChar sep = ListSeparator();
     t.replace(QLatin1Char(','), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(' ')).replace(sep, QLatin1Char(' '));
@@ -134,7 +138,7 @@ void TKVPPatterns::SetPatternsText(const QString& text)
         if (!p.isEmpty())
             parts.append(p);
     }
-    if (parts.isEmpty() && EmptyTextMatchesAll)
+    if (parts.isEmpty())
         parts.append(QStringLiteral("*"));
     SetPatternArray(parts);
 }

@@ -52,15 +52,18 @@ private:
     bool FIsEmpty = true;
 };
 
-// The program's variant: typed text splits at blanks too. For include lists
-// an empty text gives the single pattern "*" so the list never ends up empty;
-// exclude lists stay empty, since "*" there would exclude everything.
+// The program's variant. Typed include lists split at blanks too, and an
+// empty text gives the single pattern "*" so the list never ends up empty.
+// Exclude lists split as plain lists do, so "my docs" stays one pattern (and
+// does not exclude "mystery.txt"), and stay empty: "*" there would exclude
+// everything.
 class TKVPPatterns : public TPatterns {
 public:
-    explicit TKVPPatterns(QString listName = {}, bool emptyTextMatchesAll = true);
+    enum TListKind { lkInclude, lkExclude };
+    explicit TKVPPatterns(QString listName = {}, TListKind kind = lkInclude);
     void SetPatternsText(const QString& text) override;
 
-    bool EmptyTextMatchesAll = true;
+    TListKind Kind = lkInclude;
 };
 
 } // namespace kelvane

@@ -71,7 +71,7 @@ public:
     std::unique_ptr<TFolderData> RootFolder;
     QString Path;           // always with a trailing "/"
     std::string PathBytes;
-    TKVPPatterns ExcludePatterns{QStringLiteral("ExcludePatterns"), false};
+    TKVPPatterns ExcludePatterns{QStringLiteral("ExcludePatterns"), TKVPPatterns::lkExclude};
     TKVPPatterns IncludePatterns{QStringLiteral("IncludePatterns")};
     bool ArchiveBitFilesOnly = false;
     int CreatedPastDaysOnly = 0;

@@ -20,7 +20,7 @@ struct TScanSettings {
     int NumberOfTopFiles = 100;
     TThreadPriority Priority = threadpriority::tpLower;
     // Filters: names excluded, names counted, recent files only.
-    TKVPPatterns ExcludePatterns{QStringLiteral("ExcludePatterns"), false};
+    TKVPPatterns ExcludePatterns{QStringLiteral("ExcludePatterns"), TKVPPatterns::lkExclude};
     TKVPPatterns IncludePatterns{QStringLiteral("IncludePatterns")};
     bool ArchiveBitFilesOnly = false;
     int CreatedPastDaysOnly = 0;

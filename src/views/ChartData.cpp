@@ -186,6 +186,17 @@ TMainChartData BuildMainChart(const TFolderData& folder, const TChartSettings& s
             }
         }
         if (other.Value > 0) {
+            // "Other" takes the colour of the last slice merged into it,
+            // unless a slice shown beside it has that colour: then the first
+            // colour none of them has.
+            auto taken = [&kept](int index) {
+                return std::any_of(kept.begin(), kept.end(), [index](const TChartItem& item) {
+                    return !item.IsFreeSpace && ChartPaletteColour(item.ColourIndex) == ChartPaletteColour(index);
+                });
+            };
+            for (int index = 0; taken(other.ColourIndex) && index < 32; ++index)
+                if (!taken(index))
+                    other.ColourIndex = index;
             kept.push_back(other);
             chart.Items = std::move(kept);
         }

@@ -2,6 +2,7 @@
 
 #include "FolderListing.h"
 #include "PercentBarDelegate.h"
+#include "PlainText.h"
 #include "app/GlobalOptions.h"
 #include "scan/NodeTexts.h"
 #include "lib/platform/DirectoryLister.h"
@@ -189,7 +190,7 @@ QVariant TDetailsModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        return type == vt_Name ? QVariant(TNodeTexts(FOptions.DisplayFormat()).Hint(*entry)) : QVariant();
+        return type == vt_Name ? QVariant(PlainToolTip(TNodeTexts(FOptions.DisplayFormat()).Hint(*entry))) : QVariant();
     case Qt::DecorationRole:
         return type == vt_Name ? QVariant(IconOf(*entry)) : QVariant();
     case TPercentBarDelegate::ShareRole: {

@@ -1,6 +1,7 @@
 #include "FolderTreeModel.h"
 
 #include "BgrColor.h"
+#include "PlainText.h"
 #include "app/GlobalOptions.h"
 #include "scan/NodeTexts.h"
 #include "scan/FolderData.h"
@@ -193,7 +194,7 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return folder->GetDisplayName();
     case Qt::ToolTipRole:
-        return FOptions.ShowLongTooltips ? QVariant(TNodeTexts(FOptions.DisplayFormat()).Hint(*folder)) : QVariant();
+        return FOptions.ShowLongTooltips ? QVariant(PlainToolTip(TNodeTexts(FOptions.DisplayFormat()).Hint(*folder))) : QVariant();
     case Qt::FontRole:
         if (TNodeTexts(FOptions.DisplayFormat()).IsEmphasized(*folder)) {
             QFont bold;

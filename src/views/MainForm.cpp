@@ -11,6 +11,7 @@
 #include "GraphicsRunActions.h"
 #include "MainMenus.h"
 #include "PageCharts.h"
+#include "PlainText.h"
 #include "PercentBarDelegate.h"
 #include "StatusPanels.h"
 #include "TopFilesModel.h"
@@ -613,7 +614,7 @@ void TMainForm::GoUp()
     if (!root || IsDriveRoot(root->Path) || FRun.Unattended() || FRun.NoWindow())
         return;
     const QString parent = ExtractFilePath(ExcludeTrailingPathDelimiter(root->Path));
-    if (QMessageBox::question(this, ApplicationTitle(), tr("Do you want to scan \"%1\"?").arg(parent)) != QMessageBox::Yes)
+    if (AskPlainQuestion(this, ApplicationTitle(), tr("Do you want to scan \"%1\"?").arg(parent)) != QMessageBox::Yes)
         return;
     FRoots->Remove(root);
     ScanPath(parent);
@@ -653,7 +654,7 @@ void TMainForm::AskForGrouping()
                                : tr("Currently Grouping by Extension is not activated. Would you \nlike to activate this feature for future "
                                     "scans? This will slightly slow down the scanning process.\n A rescan must be performed to gather this "
                                     "information.");
-    const auto answer = QMessageBox::question(this, users ? tr("Users") : tr("Extensions"), text);
+    const auto answer = AskPlainQuestion(this, users ? tr("Users") : tr("Extensions"), text);
     FAskingForGrouping = false;
     if (answer == QMessageBox::Yes)
         (users ? FOptions.GroupUsers : FOptions.GroupExtensions) = true;

@@ -53,6 +53,7 @@ public:
     TFolderTreeModel* TreeModel() const { return FTreeModel; }
     TDetailsModel* DetailsModel() const { return FDetailsModel; }
     TAggregateListModel* ExtensionModel() const;
+    TTopFilesModel* TopFilesModel() const { return FTopFilesModel; }
     TChartPage* ChartPage() const { return FChartPage; }
     TFileCommands* FileCommands() const { return FFileCommands; }
     TStatusPanels* StatusPanels() const { return FStatus; }

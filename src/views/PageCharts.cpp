@@ -3,6 +3,7 @@
 #include "AggregateListModel.h"
 #include "BgrColor.h"
 #include "ChartData.h"
+#include "MainChart.h"
 #include "lib/platform/FileTime.h"
 #include "reports/HistoryReader.h"
 #include "scan/FileAggregates.h"
@@ -18,8 +19,10 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
+#include <QTextDocumentFragment>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -52,17 +55,18 @@ QChart* CreateAggregateChart(const TAggregateListModel& list, bool extensions, T
     series->setName(extensions ? QStringLiteral("Extensions") : QStringLiteral("Users Chart"));
     QStringList labels;
     for (int row = bars - 1; row >= 0; --row) {
-        QString label = list.NameAt(row);
+        QString label = ChartText(list.NameAt(row));
         while (labels.contains(label))
             label += QLatin1Char(' ');
         labels.append(label);
     }
     for (int row = 0; row < bars; ++row) {
         // One set per row, its value in its own category: each bar its own colour.
-        auto* set = new QBarSet(list.NameAt(row));
+        auto* set = new QBarSet(ChartText(list.NameAt(row)));
         for (int category = 0; category < bars; ++category)
             *set << (category == bars - 1 - row ? ConvertToUnit(unit, double(list.EntryAt(row).Size)) : 0.0);
         set->setColor(BgrColor(ChartPaletteColour(row)));
+        OutlineBars(set);
         series->append(set);
     }
     chart->addSeries(series);
@@ -74,6 +78,16 @@ QChart* CreateAggregateChart(const TAggregateListModel& list, bool extensions, T
     axisY->setTruncateLabels(false);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
+    // As many of the first rows as have room for their names: squeezed
+    // further, bars turn into lines and every other name is left out.
+    QObject::connect(chart, &QChart::plotAreaChanged, axisY, [axisY](const QRectF& area) {
+        const QStringList categories = axisY->categories();
+        if (categories.isEmpty())
+            return;
+        const double room = QFontMetricsF(axisY->labelsFont()).height() + 3;
+        const qsizetype shown = std::clamp<qsizetype>(qsizetype(area.height() / room), 1, categories.size());
+        axisY->setRange(categories.at(categories.size() - shown), categories.last());
+    });
     auto* axisX = new QValueAxis(chart);
     axisX->setLabelFormat(QStringLiteral("%.1f") + UnitSuffix(unit));
     chart->addAxis(axisX, Qt::AlignBottom);
@@ -90,7 +104,7 @@ QChart* CreateFileAgeChart(const TFolderData& folder, int viewType, TUnitType un
     const TFileAgeDistribution ages = folder.SubtreeAggregates().Ages;
     const bool counts = viewType == vt_files;
     auto* chart = new QChart;
-    chart->setTitle(folder.Parent ? folder.GetFullPath() : (folder.Root ? folder.Root->GetTitle() : QString()));
+    chart->setTitle(ChartText(folder.Parent ? folder.GetFullPath() : (folder.Root ? folder.Root->GetTitle() : QString())));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->hide();
     // One set per class, each with its value in its own category only:
@@ -98,23 +112,40 @@ QChart* CreateFileAgeChart(const TFolderData& folder, int viewType, TUnitType un
     auto* series = new QStackedBarSeries(chart);
     QStringList labels;
     for (int i = 0; i < TFileAgeDistribution::ClassCount; ++i) {
-        // Every class but the first and last reads "previous - own".
-        const QString label = i == 0 || i == TFileAgeDistribution::ClassCount - 1
-            ? QString::fromLatin1(names[i])
-            : QString::fromLatin1(names[i - 1]) + QStringLiteral(" - ") + QString::fromLatin1(names[i]);
-        labels.append(label);
-        auto* set = new QBarSet(label);
+        // Every class but the first and last reads "previous - own", on two
+        // lines: a category is as wide as its bar, and one line would not fit.
+        const QString own = QString::fromLatin1(names[i]);
+        const bool span = i > 0 && i < TFileAgeDistribution::ClassCount - 1;
+        const QString previous = span ? QString::fromLatin1(names[i - 1]) + QStringLiteral(" -") : QString();
+        labels.append(span ? ChartText(previous) + QStringLiteral("<br>") + ChartText(own) : ChartText(own));
+        auto* set = new QBarSet(ChartText(span ? previous + QLatin1Char(' ') + own : own));
         for (int j = 0; j < TFileAgeDistribution::ClassCount; ++j)
             *set << (j == i ? (counts ? double(ages.Counts[size_t(i)]) : ConvertToUnit(unit, double(ages.Sizes[size_t(i)]))) : 0.0);
         set->setColor(BgrColor(colours[i]));
+        OutlineBars(set);
         series->append(set);
     }
     series->setBarWidth(0.8);
     chart->addSeries(series);
     auto* axisX = new QBarCategoryAxis(chart);
     axisX->append(labels);
+    // Never cut short: where a class's longest line is wider than its bar's
+    // room, the names turn upright.
+    axisX->setTruncateLabels(false);
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
+    QObject::connect(chart, &QChart::plotAreaChanged, axisX, [axisX](const QRectF& area) {
+        const QFontMetricsF metrics(axisX->labelsFont());
+        double widest = 0;
+        for (const QString& label : axisX->categories())
+            for (const QString& line : label.split(QStringLiteral("<br>")))
+                widest = std::max(widest, metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(line).toPlainText()));
+        const double room = area.width() / std::max<qsizetype>(axisX->count(), 1) - 6; // some space between neighbours
+        // Upright names turn back only with room to spare: turning changes
+        // the plot area a little, and must not turn them again.
+        const double spare = axisX->labelsAngle() != 0 ? 8 : 0;
+        axisX->setLabelsAngle(widest + spare > room ? -90 : 0);
+    });
     auto* axisY = new QValueAxis(chart);
     axisY->setLabelFormat(counts ? QStringLiteral("%.0f") : QStringLiteral("%.1f") + UnitSuffix(unit));
     chart->addAxis(axisY, Qt::AlignLeft);
@@ -127,15 +158,21 @@ QChart* CreateHistoryChart(TRoot& root, TUnitType unit, bool showZero)
     if (unit == Mixed || unit == None)
         unit = Mega;
     auto* chart = new QChart;
-    chart->setTitle(root.Path);
+    chart->setTitle(ChartText(root.Path));
     chart->setAnimationOptions(QChart::NoAnimation);
     auto* size = new QLineSeries(chart);
     size->setName(QStringLiteral("Size"));
     auto* allocated = new QLineSeries(chart);
     allocated->setName(QStringLiteral("Allocated"));
+    // Points as well as lines: a single scan is a point of its own.
+    size->setPointsVisible(true);
+    allocated->setPointsVisible(true);
     double low = 0, high = 0;
+    QDateTime earliest, latest;
     bool first = true;
     auto add = [&](const QDateTime& when, const TSizeData& data) {
+        earliest = first ? when : std::min(earliest, when);
+        latest = first ? when : std::max(latest, when);
         const double s = ConvertToUnit(unit, double(data.Size));
         const double a = ConvertToUnit(unit, double(data.Allocated));
         size->append(double(when.toMSecsSinceEpoch()), s);
@@ -153,6 +190,13 @@ QChart* CreateHistoryChart(TRoot& root, TUnitType unit, bool showZero)
     chart->addSeries(allocated);
     auto* axisX = new QDateTimeAxis(chart);
     axisX->setFormat(QStringLiteral("yyyy-MM-dd"));
+    // A day either side: scans of one day still get a span, and the first
+    // and last points are not drawn on the chart's edges.
+    if (!first) {
+        axisX->setRange(earliest.addDays(-1), latest.addDays(1));
+        // Ticks a day apart at least: the labels show days.
+        axisX->setTickCount(int(std::clamp<qint64>(earliest.daysTo(latest) + 3, 2, 5)));
+    }
     chart->addAxis(axisX, Qt::AlignBottom);
     auto* axisY = new QValueAxis(chart);
     axisY->setLabelFormat(QStringLiteral("%.1f") + UnitSuffix(unit));

@@ -18,6 +18,7 @@ TStatusPanels::TStatusPanels(QStatusBar& bar, const TGlobalOptions& options)
     , FExcluded(new QLabel(&bar))
     , FMessage(new QLabel(&bar))
 {
+    FMessage->setTextFormat(Qt::PlainText); // shows paths
     FFreeSpace->setMinimumWidth(260);
     FFiles->setMinimumWidth(120);
     FExcluded->setMinimumWidth(120);

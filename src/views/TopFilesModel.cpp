@@ -1,5 +1,6 @@
 #include "TopFilesModel.h"
 
+#include "PlainText.h"
 #include "scan/Root.h"
 #include "scan/TopSizeFileList.h"
 
@@ -46,7 +47,7 @@ QVariant TTopFilesModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return file.GetColumnText(Columns[index.column()], FFormat);
     case Qt::ToolTipRole:
-        return file.GetHint(FFormat);
+        return PlainToolTip(file.GetHint(FFormat));
     case Qt::TextAlignmentRole:
         return Columns[index.column()] == vt_size ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:

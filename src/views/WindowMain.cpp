@@ -6,6 +6,7 @@
 #include "app/ProgramMain.h"
 #include "views/GraphicsRunActions.h"
 #include "views/MainForm.h"
+#include "views/PlainText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,10 +28,8 @@ extern "C" __attribute__((visibility("default"))) int KelvaneWindowMain(int argc
         SetMessageSink([shown, &run](EEventType type, const QString& text) {
             if (!shown->isVisible() || run.Unattended())
                 return WriteEventLog(type, text);
-            if (type == EEventType::Error)
-                QMessageBox::critical(shown, ApplicationTitle(), text);
-            else
-                QMessageBox::information(shown, ApplicationTitle(), text);
+            // Messages name files and folders: shown as plain text.
+            ShowPlainMessage(shown, type == EEventType::Error ? QMessageBox::Critical : QMessageBox::Information, ApplicationTitle(), text);
         });
         form->show();
         form->ProcessCommandLine();

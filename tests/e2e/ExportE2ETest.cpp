@@ -74,6 +74,22 @@ protected:
     bool FourKClusters = false;
 };
 
+// An excluded name with a blank is one pattern: "my docs" leaves
+// "mystery.txt" alone.
+TEST_F(ExportE2E, ExcludedNamesKeepTheirBlanks)
+{
+    ASSERT_TRUE(QDir().mkpath(Root + "/my docs"));
+    Write("/my docs/x.bin", 500);
+    Write("/mystery.txt", 300);
+    Write("/old.bak", 200);
+    const TProgramResult r = Run({"/EXCLUDE", "my docs; *.bak", "/FILELIST", Root});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("mystery.txt")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("top.txt"));
+    EXPECT_FALSE(r.Out.contains("x.bin"));
+    EXPECT_FALSE(r.Out.contains("old.bak"));
+}
+
 TEST_F(ExportE2E, TextExportRowsFollowTheExpandedTreeInSizeOrder)
 {
     if (!FourKClusters)

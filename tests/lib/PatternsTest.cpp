@@ -81,9 +81,13 @@ TEST(Patterns, TypedTextIsSplit)
     kvp.SetPatternsText(QString());
     EXPECT_EQ(kvp.Patterns(), QStringList{"*"});
 
-    TKVPPatterns exclude(QStringLiteral("ExcludePatterns"), false);
+    TKVPPatterns exclude(QStringLiteral("ExcludePatterns"), TKVPPatterns::lkExclude);
     exclude.SetPatternsText(QStringLiteral("  "));
     EXPECT_TRUE(exclude.IsEmpty()) << "an exclude list from empty text must not exclude everything";
+    exclude.SetPatternsText(QStringLiteral("my docs; *.bak"));
+    EXPECT_EQ(exclude.Patterns(), (QStringList{"*MY DOCS*", "*.BAK"})) << "blanks stay inside an excluded name";
+    EXPECT_TRUE(exclude.Matches(QStringLiteral("My Docs")));
+    EXPECT_FALSE(exclude.Matches(QStringLiteral("mystery.txt")));
 
     TPatterns plain;
     plain.SetPatternsText(QStringLiteral("my docs; *.bak\t x "));

@@ -188,7 +188,7 @@ TEST_F(ScanTotals, ExcludeAndIncludeLists)
     MakeMixedTree();
     MakeFolder("a/skipped-folder");
     MakeFile("a/skipped-folder/inside", 123);
-    Settings.ExcludePatterns.SetPatternsText("*.tmp skipped");
+    Settings.ExcludePatterns.SetPatternsText("*.tmp; skipped");
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
     // "skipped" is auto-wildcarded (*SKIPPED*): the folder and its branch go.

@@ -2,6 +2,7 @@
 #include "app/GlobalOptions.h"
 #include "app/ProgramRun.h"
 #include "scan/Root.h"
+#include "scan/FolderData.h"
 #include "scan/Roots.h"
 #include "views/ChartPage.h"
 #include "views/FileCommands.h"
@@ -11,6 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextDocument>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -150,6 +154,40 @@ private slots:
                 QCOMPARE(page.readAll().contains(QString("<img src=\"%1\">").arg(image).toUtf8()), c.WithChart);
                 QCOMPARE(QFileInfo(dir.filePath(image)).size() > 0, c.WithChart);
             }
+        }
+        roots.Clear();
+        SetGlobalOptions(nullptr);
+    }
+
+    // Going up from a root asks about its parent folder, named as it is
+    // (never as markup).
+    void goingUpAsksAboutTheParentLiterally()
+    {
+        TGlobalOptions options;
+        SetGlobalOptions(&options);
+        QTemporaryDir tree;
+        const QString parent = tree.filePath("<b>x<b> &amp;");
+        QVERIFY(QDir().mkpath(parent + "/inner"));
+        TProgramRun run(options, {});
+        TRoots roots;
+        {
+            TMainForm form(options, run, &roots);
+            form.show();
+            QSignalSpy ended(&roots, &TRoots::ScanEnded);
+            form.ScanPath(parent + "/inner");
+            QVERIFY(ended.wait(20000));
+            form.SetCurrentFolder(roots.Items().front()->RootFolder.get());
+            QString asked;
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                asked = box->textFormat() == Qt::PlainText || !Qt::mightBeRichText(box->text()) ? box->text() : "markup: " + box->text();
+                box->button(QMessageBox::No)->click();
+            });
+            form.GoUp();
+            QCOMPARE(asked, QString("Do you want to scan \"%1/\"?").arg(parent));
+            QCOMPARE(roots.Items().size(), size_t(1)); // "No" keeps the root
         }
         roots.Clear();
         SetGlobalOptions(nullptr);

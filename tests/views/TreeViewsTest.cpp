@@ -10,12 +10,14 @@
 #include "views/DetailsModel.h"
 #include "views/FolderTreeModel.h"
 #include "views/MainForm.h"
+#include "views/TopFilesModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QtTest>
 
@@ -276,6 +278,44 @@ private slots:
         QVERIFY(session.Form->TreeModel()->index(model.rowCount(model.IndexOf(root)) - 1, 0, model.IndexOf(root)).data().toString().contains("small"));
     }
 
+    // Tooltips of the tree, the details and the top files show names from
+    // the disk as they are: never bold, never an image loaded from the disk.
+    void tooltipsShowNamesLiterally()
+    {
+        const QStringList names = {"<img src=p.png>", "<b>x<b>", "a &amp; b", "<i>slanted", "two  spaces"};
+        for (const QString& name : names) {
+            QVERIFY(QDir().mkpath(FTree.filePath(name)));
+            Write(name + "/" + name + ".bin", 5000);
+        }
+        TGlobalOptions options;
+        options.ShowLongTooltips = true;
+        Session session(options);
+        TFolderData* root = session.Scan(FTree.path());
+        QVERIFY(root);
+        TMainForm& form = *session.Form;
+        form.SetCurrentFolder(root);
+        WaitForListing(form);
+        const QModelIndex top = form.TreeModel()->IndexOf(root);
+        QStringList tree, details, topFiles;
+        for (int row = 0; row < form.TreeModel()->rowCount(top); ++row)
+            tree.append(Shown(form.TreeModel()->index(row, 0, top).data(Qt::ToolTipRole)));
+        for (int row = 0; row < form.DetailsModel()->rowCount(); ++row)
+            details.append(Shown(form.DetailsModel()->index(row, 0).data(Qt::ToolTipRole)));
+        form.RightPane()->setCurrentWidget(form.findChild<QWidget*>("TopFilesList"));
+        TTopFilesModel& files = *form.TopFilesModel();
+        for (int row = 0; row < files.rowCount(); ++row)
+            topFiles.append(Shown(files.index(row, 0).data(Qt::ToolTipRole)));
+        for (const QString& name : names) {
+            const auto hasName = [&name](const QString& tip) { return tip.contains(name); };
+            QVERIFY2(std::any_of(tree.begin(), tree.end(), hasName), qPrintable("tree: " + name + "\n" + tree.join('\n')));
+            QVERIFY2(std::any_of(details.begin(), details.end(), hasName), qPrintable("details: " + name + "\n" + details.join('\n')));
+            QVERIFY2(std::any_of(topFiles.begin(), topFiles.end(), [&](const QString& tip) { return tip.contains(name + ".bin"); }),
+                     qPrintable("top files: " + name + "\n" + topFiles.join('\n')));
+        }
+        for (const QString& tip : tree + details + topFiles)
+            QVERIFY2(!tip.contains(QChar::ObjectReplacementCharacter), qPrintable(tip)); // an image
+    }
+
 private:
     struct Session {
         explicit Session(TGlobalOptions& options)
@@ -331,6 +371,17 @@ private:
             if (child->GetDisplayName() == name)
                 return child;
         return nullptr;
+    }
+
+    // A tooltip's text as shown: Qt takes what looks like HTML for rich text.
+    static QString Shown(const QVariant& tip)
+    {
+        const QString text = tip.toString();
+        if (!Qt::mightBeRichText(text))
+            return text;
+        QTextDocument document;
+        document.setHtml(text);
+        return document.toPlainText();
     }
 
     static QStringList StatusTexts(QWidget& form)
