@@ -1,7 +1,9 @@
 // How long the window stalls when the details list shows a folder of
 // 100,000 files, offscreen: a 10 ms timer measures the gaps of the event
 // loop from the choice until the list is filled. Prints milliseconds; the
-// longest gap must stay under 50 ms.
+// longest gap must stay under 50 ms. Beside each gap it prints the processor
+// time the window's thread spent in it, which other programs on a busy
+// machine do not stretch.
 #include "app/GlobalOptions.h"
 #include "app/ProgramRun.h"
 #include "scan/FolderData.h"
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -37,6 +40,14 @@ void MakeFiles(const QString& folder, int count)
             ::close(fd);
         }
     }
+}
+
+// The processor time of the calling thread.
+double ThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 TFolderData* ChildNamed(TFolderData& parent, const QString& name)
@@ -90,13 +101,20 @@ int main(int argc, char** argv)
         qint64 filledAt = -1;
         qint64 lastTick = 0;
         qint64 longestGap = 0;
+        double lastWork = ThreadMilliseconds();
+        double longestGapWork = 0;
         QEventLoop measuring;
         QTimer ticks;
         ticks.setInterval(10);
         QObject::connect(&ticks, &QTimer::timeout, [&] {
             const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - lastTick);
+            const double work = ThreadMilliseconds();
+            if (now - lastTick > longestGap) {
+                longestGap = now - lastTick;
+                longestGapWork = work - lastWork;
+            }
             lastTick = now;
+            lastWork = work;
             if (filledAt < 0 && chosenAt >= 0 && form.DetailsModel()->rowCount() == files)
                 filledAt = now;
             if (filledAt >= 0 && now - filledAt > 200)
@@ -111,8 +129,9 @@ int main(int argc, char** argv)
         clock.start();
         ticks.start();
         measuring.exec();
-        std::printf("details list of %d files filled after %lld ms; longest event-loop gap %lld ms (limit 50 ms)\n", files,
-                    filledAt < 0 ? -1LL : filledAt - chosenAt, longestGap);
+        std::printf("details list of %d files filled after %lld ms; longest event-loop gap %lld ms (limit 50 ms), "
+                    "the window's thread working %.1f ms of it\n",
+                    files, filledAt < 0 ? -1LL : filledAt - chosenAt, longestGap, longestGapWork);
         roots.Clear();
         SetGlobalOptions(nullptr);
         return filledAt >= 0 && longestGap < 50 ? 0 : 1;

@@ -15,7 +15,6 @@
 #include <QMimeDatabase>
 #include <QStyle>
 #include <algorithm>
-#include <iterator>
 
 namespace kelvane {
 
@@ -132,11 +131,13 @@ void TDetailsModel::Fill(std::vector<std::unique_ptr<TFolderData>> files, bool s
         // ahead of equal files as a sort of the whole list would place them.
         const auto less = [this](const TFolderData* a, const TFolderData* b) { return LessInSortOrder(a, b); };
         std::stable_sort(folders.begin(), folders.end(), less);
-        std::vector<TFolderData*> listed;
-        listed.reserve(FFiles.size());
-        for (const auto& file : FFiles)
-            listed.push_back(file.get());
-        std::merge(folders.begin(), folders.end(), listed.begin(), listed.end(), std::back_inserter(FEntries), less);
+        auto folder = folders.begin();
+        for (const auto& file : FFiles) {
+            while (folder != folders.end() && !less(file.get(), *folder))
+                FEntries.push_back(*folder++);
+            FEntries.push_back(file.get());
+        }
+        FEntries.insert(FEntries.end(), folder, folders.end());
     } else {
         FEntries = std::move(folders);
         for (const auto& file : FFiles)
