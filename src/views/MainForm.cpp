@@ -422,9 +422,10 @@ void TMainForm::ScanPath(const QString& path)
     QString wanted = path.trimmed();
     if (wanted == QLatin1String("~") || wanted.startsWith(QLatin1String("~/")))
         wanted = QDir::homePath() + wanted.mid(1); // as a shell would
+    // A rescan changes its root's counting rules, which a listing of the details list may be reading.
+    FDetailsModel->Forget();
     const auto made = FRoots->ScanPath(wanted, FOptions.ScanSettings());
-    if (!made.empty())
-        SetCurrentFolder(made.front()->RootFolder.get());
+    SetCurrentFolder(made.empty() ? FCurrent : made.front()->RootFolder.get());
 }
 
 void TMainForm::RepaintAll()

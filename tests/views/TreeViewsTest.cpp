@@ -139,12 +139,13 @@ private slots:
         QCOMPARE(details.rowCount(), 1);
         QCOMPARE(details.EntryAt(0)->GetDisplayName(), QString("c.txt"));
 
-        // A rescan takes the listed subfolders away: the list lets go of them at once.
+        // A rescan (here as the command line starts one) takes the listed
+        // subfolders away: the list lets go of them at once.
         form.SetCurrentFolder(root);
         WaitForListing(form);
         const std::vector<TFolderData*> before = root->Children();
         QSignalSpy ended(&session.Roots, &TRoots::ScanEnded);
-        form.ScanPath(FTree.path());
+        session.Roots.ScanPath(FTree.path(), options.ScanSettings());
         const std::vector<TFolderData*>& now = root->Children();
         for (int row = 0; row < details.rowCount(); ++row) {
             const TFolderData* entry = details.EntryAt(row);
