@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeView>

@@ -23,7 +23,6 @@
 #include "scan/Root.h"
 #include "scan/NodeTexts.h"
 #include "scan/Roots.h"
-#include "scan/TreeOrder.h"
 #include "scan/TreeWalks.h"
 
 #include <QApplication>
