@@ -324,8 +324,8 @@ bool QuitAfterArguments(const TCommandLineRun& run, bool anyRootScanning, bool a
         return true;
     if (anyRootScanning)
         return false;
-    if (run.ContextFlag && (run.NoWindow || run.Unattended) && !anyRootPresent)
-        return true;
+    if (run.ContextFlag && !anyRootPresent)
+        return true; // nothing given, nothing chosen
     return run.NoWindow || run.QuitRequested;
 }
 

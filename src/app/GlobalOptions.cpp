@@ -166,7 +166,7 @@ void TGlobalOptions::SetSpaceWidth(int measured)
 
 void TGlobalOptions::ComputeHistoryFilePath()
 {
-    const QString folder = ShareHistroyFile
+    const QString folder = ShareHistoryFile
         ? QStringLiteral("/var/lib/kelvane")
         : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + OrganizationName()
             + QLatin1Char('/') + ApplicationTitle();

@@ -60,7 +60,8 @@ class TGlobalOptions : public TBraskGlobalOptions {
     Q_PROPERTY(TBoldFactorType BoldFactorType MEMBER BoldFactorType)
     Q_PROPERTY(kelvane::threadpriority::TThreadPriority ThreadPriority MEMBER ThreadPriority)
     Q_PROPERTY(TUnicodeEncoding CSVUnicodeEncoding MEMBER CSVUnicodeEncoding)
-    Q_PROPERTY(bool ShowInidcatorBarsInTree MEMBER ShowInidcatorBarsInTree)
+    // The stored names keep their historical spelling.
+    Q_PROPERTY(bool ShowInidcatorBarsInTree MEMBER ShowIndicatorBarsInTree)
     Q_PROPERTY(int IndicatorBarColor1 MEMBER IndicatorBarColor1)
     Q_PROPERTY(int IndicatorBarColor2 MEMBER IndicatorBarColor2)
     Q_PROPERTY(kelvane::viewtypes::TViewType ViewType MEMBER ViewType)
@@ -72,7 +73,7 @@ class TGlobalOptions : public TBraskGlobalOptions {
     Q_PROPERTY(TPrintOrientation PrintOrientation MEMBER PrintOrientation)
     Q_PROPERTY(bool ShowErrors MEMBER ShowErrors)
     Q_PROPERTY(bool ShowZeroInHistory MEMBER ShowZeroInHistory)
-    Q_PROPERTY(bool ShareHistroyFile MEMBER ShareHistroyFile)
+    Q_PROPERTY(bool ShareHistroyFile MEMBER ShareHistoryFile)
 
 public:
     enum TStartupBehaviour { sbNothing = 0, sbLastPaths, sbSpecifiedPaths };
@@ -158,7 +159,7 @@ public:
     TBoldFactorType BoldFactorType = bft_percent;
     TThreadPriority ThreadPriority = threadpriority::tpLower;
     TUnicodeEncoding CSVUnicodeEncoding = ueUTF8;
-    bool ShowInidcatorBarsInTree = true;
+    bool ShowIndicatorBarsInTree = true;
     int IndicatorBarColor1 = 0xFFF0F0;
     int IndicatorBarColor2 = 0xFF8080;
     TViewType ViewType = viewtypes::vt_size;
@@ -170,7 +171,7 @@ public:
     TPrintOrientation PrintOrientation = poPortrait;
     bool ShowErrors = false;
     bool ShowZeroInHistory = false;
-    bool ShareHistroyFile = false;
+    bool ShareHistoryFile = false;
 
 signals:
     void ShowDrivesPanelChanged();

@@ -39,6 +39,8 @@ TProgramRun::TProgramRun(TGlobalOptions& options, const QStringList& arguments, 
     };
     FRun = InterpretCommandLine(arguments, context);
     FRun.NoWindow = FRun.NoWindow || options.NoWindow();
+    if (FRun.ContextFlag && FRun.NoWindow)
+        FRun.Errors.append(QStringLiteral("/CONTEXT needs a folder: without a window there is nobody to ask for one"));
     if (FRoots) {
         // Failures of roots must be seen in windowless and unattended runs.
         FRoots->ForceRootErrors = FRun.NoWindow || FRun.Unattended;
@@ -227,6 +229,10 @@ void TProgramRun::Execute(const TRunActions& actions)
         && (FOptions.StartupBehaviour == TGlobalOptions::sbLastPaths || FOptions.StartupBehaviour == TGlobalOptions::sbSpecifiedPaths))
         for (auto it = FOptions.StartupPaths.crbegin(); it != FOptions.StartupPaths.crend(); ++it)
             ScanPath(*it, nullptr, QString());
+    // /CONTEXT without a usable path: the user picks the folder.
+    if (FRoots && FRun.ContextFlag && !FRun.NoWindow && !FRun.Unattended && FRoots->Items().empty() && FActions.AskForFolder)
+        if (const QString folder = FActions.AskForFolder(); !folder.isEmpty())
+            ScanPath(folder, nullptr, FRun.Title);
     if (FRun.ShowErrorsOff || FRun.NoWindow || FRun.Unattended) {
         FOptions.RememberRunOnlyValue(QStringLiteral("ShowErrors"), FOptions.ShowErrors);
         FOptions.ShowErrors = false;

@@ -24,6 +24,9 @@ struct TRunActions {
     std::function<void(const QString&)> SetClipboardText;
     // Returns an empty text or the error.
     std::function<QString(TRoot&, const QString&)> SaveChart;
+    // Asks the user for a folder to scan (/CONTEXT without one); empty when
+    // cancelled.
+    std::function<QString()> AskForFolder;
     std::function<bool()> AnyRootScanning;
     std::function<bool()> AnyRootPresent;
 };

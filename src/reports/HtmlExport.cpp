@@ -1,6 +1,6 @@
 #include "HtmlExport.h"
 
-#include "BufferdFileStream.h"
+#include "BufferedFileStream.h"
 #include "ExportTable.h"
 #include "lib/ApplicationInfo.h"
 #include "lib/platform/Paths.h"
@@ -33,7 +33,7 @@ QString ExportHTMLFile(TFolderData& folder, const QString& fileName, const TExpo
     TRoot& root = *folder.Root;
     const TExportTable table = TExportTable::ForMedium(options, emHtml, QStringLiteral("</td><td>"), TCellSyntax::Html);
 
-    TBufferdFileStream file;
+    TBufferedFileStream file;
     if (const QString error = file.Open(fileName, false); !error.isEmpty())
         return QStringLiteral("An error occured while opening the file: ") + fileName;
     auto line = [&file](const QString& text) { file.WriteBuffered((text + QStringLiteral("\r\n")).toUtf8()); };

@@ -1,6 +1,6 @@
 #include "ListText.h"
 
-#include "BufferdFileStream.h"
+#include "BufferedFileStream.h"
 #include "lib/ListSeparator.h"
 
 #include <QDir>
@@ -57,7 +57,7 @@ QString SaveListToFile(const TListTable& list, const QString& fileName, bool app
     if (!QDir().mkpath(folder))
         return QStringLiteral("Could not create the folder %1").arg(folder);
 
-    TBufferdFileStream file;
+    TBufferedFileStream file;
     if (const QString error = file.Open(fileName, append); !error.isEmpty())
         return QStringLiteral("An error occured while opening the file: ") + fileName + QStringLiteral("\r\n") + error;
     const QString text = list.Text(separator, quote, includeHeader);

@@ -1,6 +1,6 @@
 #include "TextExport.h"
 
-#include "BufferdFileStream.h"
+#include "BufferedFileStream.h"
 #include "ExportTable.h"
 #include "lib/ApplicationInfo.h"
 #include "lib/ListSeparator.h"
@@ -78,7 +78,7 @@ QString ExportTextFile(TFolderData& folder, const QString& fileName, const TExpo
         guard.emplace(separator);
     const TExportTable table = TExportTable::ForMedium(options, emText, QString(separator), csv ? TCellSyntax::Csv : TCellSyntax::Tab);
 
-    TBufferdFileStream file;
+    TBufferedFileStream file;
     if (const QString error = file.Open(fileName, append); !error.isEmpty())
         return QStringLiteral("An error occured while opening the file: ") + fileName + CrLf + error;
     WriteBranchText(folder, options, table, progress, [&file](const QString& text) { file.WriteBuffered(text.toUtf8()); });

@@ -1,5 +1,5 @@
 #pragma once
-#include "BufferdFileStream.h"
+#include "BufferedFileStream.h"
 #include "lib/platform/FileTime.h"
 
 #include <QString>
@@ -116,7 +116,7 @@ private:
 
     QString FFileName;
     bool FOverwrite;
-    TBufferdFileStream FStream;
+    TBufferedFileStream FStream;
     std::string FLastStarted; // keeps its buffer from tag to tag
     std::string FEscaped; // the same
     bool FTagOpen = false;

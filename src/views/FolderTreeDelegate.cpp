@@ -18,7 +18,7 @@ TFolderTreeDelegate::TFolderTreeDelegate(const TGlobalOptions& options, QObject*
 void TFolderTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const double share = index.data(TFolderTreeModel::ShareRole).toDouble();
-    if (FOptions.ShowInidcatorBarsInTree && share > 0.0 && !(option.state & QStyle::State_Selected)) {
+    if (FOptions.ShowIndicatorBarsInTree && share > 0.0 && !(option.state & QStyle::State_Selected)) {
         const QRect cell = option.rect.adjusted(1, 1, -1, -1);
         const QRect bar(cell.left(), cell.top(), int(std::lround(cell.width() * share)), cell.height());
         QLinearGradient gradient(cell.topLeft(), cell.topRight());

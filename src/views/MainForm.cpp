@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -257,6 +258,7 @@ void TMainForm::ProcessCommandLine()
     actions.SaveChart = [this](TRoot& root, const QString& file) {
         return SaveRootChart(root, file, FChartPage->IsPie(), FChartPage->View()->size());
     };
+    actions.AskForFolder = [this] { return QFileDialog::getExistingDirectory(this, tr("Select Directory")); };
     FRun.Execute(actions);
 }
 

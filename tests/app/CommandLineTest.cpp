@@ -209,7 +209,8 @@ TEST(CommandLine, QuitDecision)
     EXPECT_TRUE(QuitAfterArguments(Interpret("/NOGUI /OPEN r.xml /EXCEL o.xls"), false, true));
     EXPECT_TRUE(QuitAfterArguments(Interpret("/OPEN r.xml /XML o.xml"), false, true));
     EXPECT_TRUE(QuitAfterArguments(Interpret("/NOGUI /CONTEXT"), false, false));
-    EXPECT_FALSE(QuitAfterArguments(Interpret("/CONTEXT"), false, false)) << "the window asks for a folder";
+    EXPECT_TRUE(QuitAfterArguments(Interpret("/CONTEXT"), false, false)) << "no folder given, none chosen";
+    EXPECT_FALSE(QuitAfterArguments(Interpret("/CONTEXT"), false, true)) << "the window shows the folder chosen";
     EXPECT_TRUE(QuitAfterArguments(Interpret("/SETADMINFLAG x"), false, false));
 
     // After a root's scan.

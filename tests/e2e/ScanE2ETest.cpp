@@ -146,14 +146,28 @@ TEST(ScanE2E, UnwritableReportFailsTheRun)
     EXPECT_FALSE(r.Err.isEmpty());
 }
 
-TEST(ScanE2E, WithoutDisplayAndWithoutNoGuiTheRunStillEnds)
+// Without a display nobody could see a window: every run behaves as with
+// /NOGUI, whether it asks for outputs or not.
+TEST(ScanE2E, WithoutADisplayRunsAreWindowless)
 {
     TProgramRunner runner;
     QTemporaryDir tree;
     MakeTree(tree.path());
-    // No DISPLAY: the program draws offscreen; an output makes the run unattended.
-    const auto r = runner.Run({"/SAVE", tree.path() + "/out.txt", tree.path() + "/a"}, 30000);
-    ASSERT_TRUE(r.Finished);
+    const struct {
+        QStringList Arguments;
+        const char* Printed;
+    } cases[] = {
+        {{tree.path() + "/a"}, ""},
+        {{"/SAVE", tree.path() + "/out.txt", tree.path() + "/a"}, ""},
+        {{"/FILELIST", tree.path() + "/a"}, "y.dat"},
+    };
+    for (const auto& c : cases) {
+        const auto r = runner.Run(c.Arguments, 30000);
+        ASSERT_TRUE(r.Finished) << c.Arguments.join(' ').toStdString() << ": the run must end by itself";
+        EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.contains(c.Printed)) << r.Out.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(tree.path() + "/out.txt"));
 }
 
 } // namespace

@@ -43,10 +43,10 @@ inline std::string_view View(const TWrittenBytes& bytes)
 // when Commit succeeds (it is written under a temporary name and renamed),
 // so a failed or cancelled write leaves an earlier file as it was; an
 // appended file is written in place.
-class TBufferdFileStream {
+class TBufferedFileStream {
 public:
-    TBufferdFileStream() = default;
-    ~TBufferdFileStream(); // without Commit: a new file is discarded
+    TBufferedFileStream() = default;
+    ~TBufferedFileStream(); // without Commit: a new file is discarded
 
     // Returns an empty text or the reason the file could not be opened.
     QString Open(const QString& fileName, bool append);

@@ -1,4 +1,4 @@
-#include "BufferdFileStream.h"
+#include "BufferedFileStream.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -8,13 +8,13 @@
 
 namespace kelvane {
 
-TBufferdFileStream::~TBufferdFileStream()
+TBufferedFileStream::~TBufferedFileStream()
 {
     if (auto* save = dynamic_cast<QSaveFile*>(FFile.get()))
         save->cancelWriting();
 }
 
-QString TBufferdFileStream::Open(const QString& fileName, bool append)
+QString TBufferedFileStream::Open(const QString& fileName, bool append)
 {
     if (FSyncing.valid())
         FSyncing.wait(); // on the file opened before, if any
@@ -35,7 +35,7 @@ QString TBufferdFileStream::Open(const QString& fileName, bool append)
     return {};
 }
 
-bool TBufferdFileStream::Flush()
+bool TBufferedFileStream::Flush()
 {
     const bool wrote = FFile && FUsed > 0;
     if (WritePending() && wrote && FNewFile)
@@ -43,7 +43,7 @@ bool TBufferdFileStream::Flush()
     return !FFailed;
 }
 
-bool TBufferdFileStream::WritePending()
+bool TBufferedFileStream::WritePending()
 {
     if (!FFile || FUsed == 0)
         return !FFailed;
@@ -53,7 +53,7 @@ bool TBufferdFileStream::WritePending()
     return !FFailed;
 }
 
-void TBufferdFileStream::Grow(size_t count)
+void TBufferedFileStream::Grow(size_t count)
 {
     // Only the written bytes move, in one copy.
     TWrittenBytes larger;
@@ -64,21 +64,21 @@ void TBufferdFileStream::Grow(size_t count)
     FPending.swap(larger);
 }
 
-TWrittenBytes TBufferdFileStream::TakeWritten()
+TWrittenBytes TBufferedFileStream::TakeWritten()
 {
     FPending.resize(FUsed);
     FUsed = 0;
     return std::move(FPending);
 }
 
-void TBufferdFileStream::UseBuffer(TWrittenBytes buffer)
+void TBufferedFileStream::UseBuffer(TWrittenBytes buffer)
 {
     FPending = std::move(buffer);
     FPending.resize(FPending.capacity());
     FUsed = 0;
 }
 
-void TBufferdFileStream::WriteThrough(const char* bytes, qsizetype count)
+void TBufferedFileStream::WriteThrough(const char* bytes, qsizetype count)
 {
     if (!WritePending())
         return;
@@ -88,7 +88,7 @@ void TBufferdFileStream::WriteThrough(const char* bytes, qsizetype count)
         StartWriteBack();
 }
 
-void TBufferdFileStream::StartWriteBack()
+void TBufferedFileStream::StartWriteBack()
 {
     // The file is synced a few megabytes at a time on another thread while
     // the rest is still being made, so the sync before the new file replaces
@@ -104,14 +104,14 @@ void TBufferdFileStream::StartWriteBack()
     FSyncedUpTo = end;
 }
 
-void TBufferdFileStream::SetBufferLimit(qsizetype limit)
+void TBufferedFileStream::SetBufferLimit(qsizetype limit)
 {
     FLimit = qMax<qsizetype>(1, limit);
     if (qsizetype(FUsed) >= FLimit)
         Flush();
 }
 
-QString TBufferdFileStream::Commit()
+QString TBufferedFileStream::Commit()
 {
     if (!FFile)
         return QStringLiteral("The file is not open");

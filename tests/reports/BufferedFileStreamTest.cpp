@@ -1,5 +1,5 @@
 #include "FileBytes.h"
-#include "reports/BufferdFileStream.h"
+#include "reports/BufferedFileStream.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@ namespace {
 // Writes about 14 MB in the pieces a report writer uses: tags of a few
 // bytes, numbers formatted in place and blocks larger than the buffer. The
 // file is synced in the background while it grows.
-std::string WriteMixed(TBufferdFileStream& stream)
+std::string WriteMixed(TBufferedFileStream& stream)
 {
     std::string expected;
     const std::string block(3 << 20, 'b');
@@ -36,11 +36,11 @@ std::string WriteMixed(TBufferdFileStream& stream)
     return expected;
 }
 
-TEST(BufferdFileStream, LargeWritesArriveWholeAndInOrder)
+TEST(BufferedFileStream, LargeWritesArriveWholeAndInOrder)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("out.xml");
-    TBufferdFileStream stream;
+    TBufferedFileStream stream;
     ASSERT_EQ(stream.Open(file, false), QString());
     const std::string expected = WriteMixed(stream);
     ASSERT_EQ(stream.Commit(), QString());
@@ -48,7 +48,7 @@ TEST(BufferdFileStream, LargeWritesArriveWholeAndInOrder)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.xml"}) << "no temporary file is left";
 }
 
-TEST(BufferdFileStream, AnUnfinishedFileLeavesTheEarlierOneAsItWas)
+TEST(BufferedFileStream, AnUnfinishedFileLeavesTheEarlierOneAsItWas)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("out.xml");
@@ -58,7 +58,7 @@ TEST(BufferdFileStream, AnUnfinishedFileLeavesTheEarlierOneAsItWas)
         earlier.write("earlier");
     }
     {
-        TBufferdFileStream stream;
+        TBufferedFileStream stream;
         ASSERT_EQ(stream.Open(file, false), QString());
         WriteMixed(stream);
         // Opening another file waits for the first one's sync and drops it.
@@ -69,9 +69,9 @@ TEST(BufferdFileStream, AnUnfinishedFileLeavesTheEarlierOneAsItWas)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.xml"});
 }
 
-TEST(BufferdFileStream, AMemoryStreamKeepsEveryByteAndReusesItsBuffer)
+TEST(BufferedFileStream, AMemoryStreamKeepsEveryByteAndReusesItsBuffer)
 {
-    TBufferdFileStream memory;
+    TBufferedFileStream memory;
     memory.SetBufferLimit(std::numeric_limits<qsizetype>::max());
     const std::string expected = WriteMixed(memory);
     TWrittenBytes written = memory.TakeWritten();
