@@ -54,6 +54,7 @@ private:
     // The view type of the sort column; -1 for none.
     int SortViewType() const;
     bool LessInSortOrder(const TFolderData* a, const TFolderData* b) const;
+    void SortByName();
 
     TGlobalOptions& FOptions;
     mutable QHash<QString, QIcon> FIcons; // by extension
