@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 namespace kelvane {
 namespace {
@@ -80,6 +81,10 @@ public:
                 FRun.Errors.append(QStringLiteral("A search command line option was passed to the main module"));
                 break;
             }
+            if (sw == QLatin1String("/SETADMINFLAG")) {
+                FRun.SetAdminFlag = true;
+                break;
+            }
             if (!ValueSwitches().contains(sw)) {
                 PlainSwitch(sw);
                 continue;
@@ -89,15 +94,13 @@ public:
                 continue;
             }
             const QString value = FArgs[i + 1];
-            if (sw == QLatin1String("/SETADMINFLAG")) {
-                FRun.SetAdminFlag = true;
-                break;
-            }
-            if (sw == QLatin1String("/EXPAND") && !Expand(value))
-                continue; // the number could not be read: only the switch is consumed
-            if (sw != QLatin1String("/EXPAND"))
-                ValueSwitch(sw, value);
             ++i;
+            if (const QString error = ValueError(sw, value); !error.isEmpty())
+                FRun.Errors.append(error);
+            else if (sw == QLatin1String("/EXPAND"))
+                Expand(value);
+            else
+                ValueSwitch(sw, value);
         }
         return FRun;
     }
@@ -133,22 +136,49 @@ private:
         // /NONE: a placeholder
     }
 
-    // Returns false when the level could not be read.
-    bool Expand(const QString& value)
+    // "n" levels or "nMB": a number of at least 0.
+    static std::optional<int> ExpandValue(const QString& value, bool* megabytes)
     {
-        FRun.ExpandLevel = 99;
-        const QString upper = value.toUpper();
+        const QString upper = value.trimmed().toUpper();
+        *megabytes = upper.endsWith(QLatin1String("MB"));
         bool ok = false;
-        if (upper.contains(QLatin1String("MB"))) {
-            const int mb = upper.left(upper.indexOf(QLatin1String("MB"))).trimmed().toInt(&ok);
-            if (ok)
-                FRun.ExpandThreshold = mb;
-            return ok;
+        const int number = (*megabytes ? upper.chopped(2).trimmed() : upper).toInt(&ok);
+        if (!ok || number < 0)
+            return std::nullopt;
+        return number;
+    }
+
+    // What is wrong with a switch's value, or empty.
+    static QString ValueError(const QString& sw, const QString& value)
+    {
+        const QString invalid = QStringLiteral("Invalid value \"%1\" for %2").arg(value, sw);
+        if (sw == QLatin1String("/EXPAND")) {
+            bool megabytes = false;
+            return ExpandValue(value, &megabytes) ? QString() : invalid;
         }
-        const int level = value.trimmed().toInt(&ok);
-        if (ok)
-            FRun.ExpandLevel = level;
-        return ok;
+        if (sw == QLatin1String("/LISTSEPARATOR")) {
+            if (value.size() != 1 || value == QLatin1String("\"") || value.at(0).isLetterOrNumber() || value.at(0) == QLatin1Char('\r')
+                || value.at(0) == QLatin1Char('\n'))
+                return invalid + QStringLiteral(": one character that is neither a quote, a letter, a digit nor a line break");
+            return {};
+        }
+        // Every other value but a title or a pattern list names a file or an address.
+        if (value.trimmed().isEmpty() && sw != QLatin1String("/TITLE") && sw != QLatin1String("/FILTER")
+            && sw != QLatin1String("/EXCLUDE"))
+            return QStringLiteral("Missing value for %1").arg(sw);
+        return {};
+    }
+
+    void Expand(const QString& value)
+    {
+        bool megabytes = false;
+        const int number = ExpandValue(value, &megabytes).value_or(0);
+        if (megabytes) {
+            FRun.ExpandLevel = 99;
+            FRun.ExpandThreshold = number;
+        } else {
+            FRun.ExpandLevel = number;
+        }
     }
 
     void ValueSwitch(const QString& sw, const QString& value)
@@ -198,10 +228,7 @@ private:
             FRun.ReportLoaded = true;
             FReportRootPresent = true;
         } else if (sw == QLatin1String("/LISTSEPARATOR")) {
-            if (value.isEmpty())
-                FRun.Errors.append(QStringLiteral("Missing value for /LISTSEPARATOR"));
-            else
-                FRun.ListSeparator = value.at(0);
+            FRun.ListSeparator = value.at(0);
         }
     }
 
@@ -254,7 +281,15 @@ private:
     int PathOrOverride(int i)
     {
         const QString& arg = FArgs[i];
+        if (arg.trimmed().isEmpty()) {
+            FRun.Errors.append(QStringLiteral("An empty path was given"));
+            return 0;
+        }
         const bool exists = FContext.PathExists && FContext.PathExists(arg);
+        if (!exists && arg.startsWith(QLatin1Char('-'))) {
+            FRun.Errors.append(QStringLiteral("Unknown switch %1").arg(arg));
+            return 0;
+        }
         const QString name = arg.mid(1);
         const bool isOption = arg.startsWith(QLatin1Char('/')) && FContext.IsOption && FContext.IsOption(name);
         if (exists || (!isOption && (!arg.startsWith(QLatin1Char('/')) || arg.count(QLatin1Char('/')) >= 2))) {

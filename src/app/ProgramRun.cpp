@@ -191,10 +191,20 @@ void TProgramRun::CopyFileLists()
 void TProgramRun::Execute(const TRunActions& actions)
 {
     FActions = actions;
-    for (const QString& error : FRun.Errors)
-        ShowMessage(EEventType::Error, QStringLiteral("Error: ") + error);
-    if (!FRun.Errors.isEmpty())
+    // A command line with an error does nothing of what it asks.
+    QStringList errors = FRun.Errors;
+    for (const TCommandStep& step : FRun.Steps)
+        if (step.Kind == TCommandStep::SetOption)
+            if (const QString error = FOptions.CheckOptionByName(step.Name, step.Value); !error.isEmpty())
+                errors.append(error);
+    if (!errors.isEmpty()) {
+        for (const QString& error : errors)
+            ShowMessage(EEventType::Error, QStringLiteral("Error: ") + error);
         RaiseStatus(2);
+        FQuitSent = true;
+        QTimer::singleShot(0, this, &TProgramRun::QuitRequested);
+        return;
+    }
     if (FRun.SearchWindow || FRun.SetAdminFlag) {
         CheckQuit(false, 0);
         return;
@@ -208,10 +218,8 @@ void TProgramRun::Execute(const TRunActions& actions)
     for (const TCommandStep& step : FRun.Steps) {
         switch (step.Kind) {
         case TCommandStep::SetOption:
-            if (const QString error = FOptions.SetOptionByName(step.Name, step.Value); !error.isEmpty()) {
-                ShowMessage(EEventType::Error, QStringLiteral("Error: ") + error);
-                RaiseStatus(2);
-            }
+            if (const QString error = FOptions.SetOptionByName(step.Name, step.Value); !error.isEmpty())
+                Fail(QStringLiteral("Error: ") + error); // checked above: only what one option does to another
             break;
         case TCommandStep::SetIncludePatterns:
             FOptions.SetIncludePatternsForRun(step.Value);
