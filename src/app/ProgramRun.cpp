@@ -14,6 +14,8 @@
 #include "scan/Roots.h"
 #include "scan/ScanHistory.h"
 #include "scan/TreeOrder.h"
+#include "scan/TreeWalks.h"
+#include "lib/platform/ErrorCodes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -99,6 +101,7 @@ void TProgramRun::RootScanEnded(TRoot* root)
 {
     if (root->Aborted)
         return; // a stopped scan exports nothing
+    NoteUnreadableFolders(*root);
     SortBranch(root->RootFolder.get(), FOptions.SortType, FOptions.ViewType);
     if (FRun.Unattended || FRun.NoWindow || FRun.ExpandLevel > 1 || !root->RootFolder->IsExpanded()) {
         // Exports never look below a closed folder: only a window shows
@@ -309,8 +312,30 @@ void TProgramRun::CheckQuit(bool afterScan, uint16_t rootFlags)
     const bool quit = afterScan ? QuitAfterScan(FRun, rootFlags, scanning) : QuitAfterArguments(FRun, scanning, present);
     if (quit && !FQuitSent) {
         FQuitSent = true;
+        ReportUnreadableFolders();
         QTimer::singleShot(0, this, &TProgramRun::QuitRequested);
     }
+}
+
+void TProgramRun::NoteUnreadableFolders(const TRoot& root)
+{
+    const std::vector<const TFolderData*> unreadable = UnreadableFolders(*root.RootFolder);
+    if (unreadable.empty())
+        return;
+    if (FUnreadableExample.isEmpty()) {
+        const TFolderData& first = *unreadable.front();
+        FUnreadableExample = QStringLiteral("\"%1\": %2").arg(first.GetFullPath(), GetErrorText(first.Error));
+    }
+    FUnreadableFolders += int(unreadable.size());
+}
+
+void TProgramRun::ReportUnreadableFolders()
+{
+    if (FUnreadableFolders == 0 || !(FRun.NoWindow || FRun.Unattended))
+        return;
+    const QString what = FUnreadableFolders == 1 ? QStringLiteral("1 folder could not be read")
+                                                 : QStringLiteral("%1 folders could not be read").arg(FUnreadableFolders);
+    ShowMessage(EEventType::Warning, QStringLiteral("%1, e.g. %2").arg(what, FUnreadableExample));
 }
 
 void TProgramRun::Fail(const QString& message)

@@ -71,6 +71,9 @@ private:
     // the same name get "_2", "_3" ... before the extension.
     QString OutputName(const QString& name);
     void CheckQuit(bool afterScan, uint16_t rootFlags);
+    // Windowless runs end with one line on the folders that could not be read.
+    void NoteUnreadableFolders(const TRoot& root);
+    void ReportUnreadableFolders();
 
     TGlobalOptions& FOptions;
     TRoots* FRoots;
@@ -79,6 +82,8 @@ private:
     int FExitStatus = 0;
     QHash<QString, int> FOutputNames;
     std::vector<TRoot*> FOpenedReports; // by /OPEN, null for one that failed
+    int FUnreadableFolders = 0;
+    QString FUnreadableExample;
     bool FQuitSent = false;
 };
 

@@ -52,4 +52,20 @@ int RemoveFoldersBelow(TRoots& roots, TFolderData& start, int viewType, double m
     return removed;
 }
 
+std::vector<const TFolderData*> UnreadableFolders(const TFolderData& start)
+{
+    std::vector<const TFolderData*> found;
+    std::vector<const TFolderData*> pending{&start};
+    while (!pending.empty()) {
+        const TFolderData* folder = pending.back();
+        pending.pop_back();
+        if (folder->Error != 0 && folder->IsFolder())
+            found.push_back(folder);
+        const auto& children = folder->Children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.push_back(*child);
+    }
+    return found;
+}
+
 } // namespace kelvane

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 
 namespace kelvane {
 
@@ -13,5 +14,8 @@ TFolderData* FindDeepestFolder(TFolderData& start);
 // below minimumMB out of the tree (the totals and the disk stay). Folders
 // still being scanned are kept and searched. Returns how many were taken out.
 int RemoveFoldersBelow(TRoots& roots, TFolderData& start, int viewType, double minimumMB);
+
+// The folders at or below start whose listing failed, in tree order.
+std::vector<const TFolderData*> UnreadableFolders(const TFolderData& start);
 
 } // namespace kelvane

@@ -20,7 +20,11 @@ public:
     TProgramResult Run(const QStringList& arguments, int timeoutMs = 60000, const QProcessEnvironment* extra = nullptr);
     QString SettingsFile() const;
     QString Home() const { return FHome.path(); }
+    // Runs the program as an ordinary user (nobody) when the tests run as
+    // root, so that permissions hold; its home is then open to everyone.
+    void RunUnprivileged();
 
 private:
     QTemporaryDir FHome;
+    bool FUnprivileged = false;
 };

@@ -129,6 +129,38 @@ TEST(ScanE2E, EveryOutputGoesToItsOwnRoot)
     EXPECT_NE(pie.readAll(), bars.readAll()) << "each chart keeps its own form";
 }
 
+// Folders that cannot be listed keep their error: exports mark them, and a
+// windowless run ends with one line about them.
+TEST(ScanE2E, UnreadableFoldersAreMarkedAndSummed)
+{
+    TProgramRunner runner;
+    runner.RunUnprivileged();
+    QTemporaryDir tree;
+    QFile::setPermissions(tree.path(), QFileDevice::Permissions(0x7777));
+    MakeTree(tree.path());
+    for (const char* name : {"/locked", "/listed-only"}) {
+        ASSERT_TRUE(QDir().mkpath(tree.path() + name));
+        QFile secret(tree.path() + name + "/secret");
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(tree.path() + "/locked", {});
+    QFile::setPermissions(tree.path() + "/listed-only", QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QString text = tree.path() + "/t.txt";
+    const auto r = runner.Run({"/NOGUI", "/EXPAND", "2", "/SAVE", text, tree.path()}, 30000);
+    QFile::setPermissions(tree.path() + "/locked", QFileDevice::Permissions(0x7755));
+    QFile::setPermissions(tree.path() + "/listed-only", QFileDevice::Permissions(0x7755));
+    ASSERT_TRUE(r.Finished);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("2 folders could not be read, e.g. \"" + tree.path())) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+    QFile report(text);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString rows = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(rows.contains(tree.path() + "/locked [Access Denied!]\t")) << rows.toStdString();
+    EXPECT_TRUE(rows.contains(tree.path() + "/listed-only [Access Denied!]\t")) << rows.toStdString();
+    EXPECT_TRUE(rows.contains(tree.path() + "/a\t"));
+}
+
 TEST(ScanE2E, ProgramsAppendingToTheHistoryAtOnceLoseNothing)
 {
     TProgramRunner runner;
