@@ -48,6 +48,8 @@ TProgramRun::TProgramRun(TGlobalOptions& options, const QStringList& arguments, 
         FRoots->ForceRootErrors = FRun.NoWindow || FRun.Unattended;
         FRoots->ShowErrors = options.ShowErrors;
         FRoots->HistoryFilePath = options.HistoryFilePath();
+        FRoots->Restricted = FRun.Restricted;
+        FRoots->AllowedFolders = qEnvironmentVariable("KELVANE").split(QLatin1Char(';'), Qt::SkipEmptyParts);
         connect(FRoots, &TRoots::ScanStarted, this, [this](TRoot* root) { FOptions.NoteRecentlyScanned(root->Path); });
         connect(FRoots, &TRoots::ScanEnded, this, &TProgramRun::RootScanEnded);
         connect(FRoots, &TRoots::RootFailed, this, [this] { RaiseStatus(1); });

@@ -7,6 +7,7 @@
 #include "lib/platform/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <sys/resource.h>
@@ -96,6 +97,24 @@ TRoot* TRoots::FindOrAdd(const QString& path)
     return added;
 }
 
+bool TRoots::IsAllowed(const QString& path) const
+{
+    if (!Restricted)
+        return true;
+    auto real = [](const QString& p) {
+        const QFileInfo info(p);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    };
+    const QString wanted = real(path);
+    for (const QString& folder : AllowedFolders) {
+        const QString allowed = real(folder);
+        if (!allowed.isEmpty() && (wanted == allowed || wanted.startsWith(IncludeTrailingPathDelimiter(allowed))))
+            return true;
+    }
+    return false;
+}
+
 TRoot* TRoots::AddRoot(std::unique_ptr<TRoot> root)
 {
     emit RootAboutToBeAdded();
@@ -116,6 +135,11 @@ std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TScanSettings& s
         return result;
     }
     if (!path.contains(QLatin1Char('*')) && !path.contains(QLatin1Char('?'))) {
+        if (!IsAllowed(path)) {
+            ReportPathMessage(QStringLiteral("Restricted mode: only the folders named in KELVANE may be scanned"), path, true);
+            emit RootFailed(path, QStringLiteral("not allowed"));
+            return result;
+        }
         TRoot* root = FindOrAdd(path);
         if (!title.isEmpty())
             root->ScanTitle = title;

@@ -3,6 +3,7 @@
 #include "lib/Dispatcher.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <deque>
 #include <memory>
@@ -67,6 +68,11 @@ public:
     bool ShowsRootErrors() const { return ForceRootErrors || ShowErrors; }
     // Where the earlier scans of every path are kept; empty: nowhere.
     QString HistoryFilePath;
+    // Restricted mode: only these folders and what lies below them may be
+    // scanned, judged by the real path (links and ".." resolved).
+    bool Restricted = false;
+    QStringList AllowedFolders;
+    bool IsAllowed(const QString& path) const;
     bool Closing = false;
     // Worker threads per root; 0: eight per processor.
     int ThreadLimit = 0;

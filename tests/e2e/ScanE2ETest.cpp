@@ -186,6 +186,26 @@ TEST(ScanE2E, ManyRootsTakeTurns)
         ASSERT_TRUE(QFile::exists(tree.path() + QString("/out/t_%1.txt").arg(i))) << i;
 }
 
+// Restricted mode holds for the command line too, judged by real paths.
+TEST(ScanE2E, RestrictedModeScansOnlyTheAllowedFolders)
+{
+    TProgramRunner runner;
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    ASSERT_TRUE(QFile::link(tree.path() + "/c", tree.path() + "/a/way-out"));
+    QProcessEnvironment env;
+    env.insert("KELVANE", tree.path() + "/a;/nonexistent");
+    const QString out = tree.path() + "/out.txt";
+    const auto r = runner.Run({"/NOGUI", "/RESTRICTED", "/SAVE", out, tree.path() + "/a/b", tree.path() + "/c",
+                               tree.path() + "/a/../c", tree.path() + "/a/way-out"},
+                              30000, &env);
+    ASSERT_TRUE(r.Finished);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err.count("Restricted mode: only the folders named in KELVANE may be scanned"), 3) << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(out)) << "the allowed folder is scanned";
+    EXPECT_FALSE(QFile::exists(tree.path() + "/out_2.txt"));
+}
+
 TEST(ScanE2E, ProgramsAppendingToTheHistoryAtOnceLoseNothing)
 {
     TProgramRunner runner;
