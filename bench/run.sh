@@ -9,3 +9,5 @@ echo "== scan"
 BUILD=$BUILD bash bench/scan_bench.sh
 echo "== tree view"
 "./$BUILD/bin/tree_view_bench"
+echo "== details list (longest event-loop stall while a folder of 100,000 files is listed; under 50 ms)"
+"./$BUILD/bin/details_listing_bench"

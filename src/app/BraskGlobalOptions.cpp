@@ -133,6 +133,17 @@ QString TBraskGlobalOptions::SetOptionByName(const QString& name, const QString&
     return error;
 }
 
+QString TBraskGlobalOptions::CheckOptionByName(const QString& name, const QString& value) const
+{
+    const auto target = FindProperty(const_cast<TBraskGlobalOptions*>(this), name);
+    if (!target)
+        return QStringLiteral("Property %1 does not exist").arg(name);
+    const auto converted = PropertyValueFromText(target->Object->metaObject(), target->Property, value);
+    if (!converted)
+        return QStringLiteral("Invalid value \"%1\" for %2").arg(value, QString::fromLatin1(target->Property.name()));
+    return CheckPropertyValue(target->Object, target->Property, *converted);
+}
+
 QStringList TBraskGlobalOptions::TakeLoadErrors()
 {
     return std::exchange(FLoadErrors, {});

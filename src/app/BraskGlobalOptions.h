@@ -31,6 +31,8 @@ public:
     // Sets "Name" or "Object\Name" from text for this run only. Returns an
     // empty text on success, else the error text.
     QString SetOptionByName(const QString& name, const QString& value);
+    // The error SetOptionByName would give, without setting anything.
+    QString CheckOptionByName(const QString& name, const QString& value) const;
     // Remembers the value a property had before this run changed it.
     void RememberRunOnlyValue(const QString& key, const QVariant& original);
     bool HasRunOnlyValues() const { return !FRunOnly.isEmpty(); }

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 namespace kelvane {
 namespace {
@@ -80,6 +81,10 @@ public:
                 FRun.Errors.append(QStringLiteral("A search command line option was passed to the main module"));
                 break;
             }
+            if (sw == QLatin1String("/SETADMINFLAG")) {
+                FRun.SetAdminFlag = true;
+                break;
+            }
             if (!ValueSwitches().contains(sw)) {
                 PlainSwitch(sw);
                 continue;
@@ -89,15 +94,13 @@ public:
                 continue;
             }
             const QString value = FArgs[i + 1];
-            if (sw == QLatin1String("/SETADMINFLAG")) {
-                FRun.SetAdminFlag = true;
-                break;
-            }
-            if (sw == QLatin1String("/EXPAND") && !Expand(value))
-                continue; // the number could not be read: only the switch is consumed
-            if (sw != QLatin1String("/EXPAND"))
-                ValueSwitch(sw, value);
             ++i;
+            if (const QString error = ValueError(sw, value); !error.isEmpty())
+                FRun.Errors.append(error);
+            else if (sw == QLatin1String("/EXPAND"))
+                Expand(value);
+            else
+                ValueSwitch(sw, value);
         }
         return FRun;
     }
@@ -122,7 +125,7 @@ private:
         else if (sw == QLatin1String("/FILELIST")) {
             FRun.ShowErrorsOff = true;
             Add(TCommandStep::ClearClipboard);
-            if (FReportRootPresent)
+            if (FReport >= 0)
                 ExportNow(TPostProcessInformation::ppFileList, {});
             else
                 FPost.Flags |= TPostProcessInformation::ppFileList;
@@ -133,22 +136,49 @@ private:
         // /NONE: a placeholder
     }
 
-    // Returns false when the level could not be read.
-    bool Expand(const QString& value)
+    // "n" levels or "nMB": a number of at least 0.
+    static std::optional<int> ExpandValue(const QString& value, bool* megabytes)
     {
-        FRun.ExpandLevel = 99;
-        const QString upper = value.toUpper();
+        const QString upper = value.trimmed().toUpper();
+        *megabytes = upper.endsWith(QLatin1String("MB"));
         bool ok = false;
-        if (upper.contains(QLatin1String("MB"))) {
-            const int mb = upper.left(upper.indexOf(QLatin1String("MB"))).trimmed().toInt(&ok);
-            if (ok)
-                FRun.ExpandThreshold = mb;
-            return ok;
+        const int number = (*megabytes ? upper.chopped(2).trimmed() : upper).toInt(&ok);
+        if (!ok || number < 0)
+            return std::nullopt;
+        return number;
+    }
+
+    // What is wrong with a switch's value, or empty.
+    static QString ValueError(const QString& sw, const QString& value)
+    {
+        const QString invalid = QStringLiteral("Invalid value \"%1\" for %2").arg(value, sw);
+        if (sw == QLatin1String("/EXPAND")) {
+            bool megabytes = false;
+            return ExpandValue(value, &megabytes) ? QString() : invalid;
         }
-        const int level = value.trimmed().toInt(&ok);
-        if (ok)
-            FRun.ExpandLevel = level;
-        return ok;
+        if (sw == QLatin1String("/LISTSEPARATOR")) {
+            if (value.size() != 1 || value == QLatin1String("\"") || value.at(0).isLetterOrNumber() || value.at(0) == QLatin1Char('\r')
+                || value.at(0) == QLatin1Char('\n'))
+                return invalid + QStringLiteral(": one character that is neither a quote, a letter, a digit nor a line break");
+            return {};
+        }
+        // Every other value but a title or a pattern list names a file or an address.
+        if (value.trimmed().isEmpty() && sw != QLatin1String("/TITLE") && sw != QLatin1String("/FILTER")
+            && sw != QLatin1String("/EXCLUDE"))
+            return QStringLiteral("Missing value for %1").arg(sw);
+        return {};
+    }
+
+    void Expand(const QString& value)
+    {
+        bool megabytes = false;
+        const int number = ExpandValue(value, &megabytes).value_or(0);
+        if (megabytes) {
+            FRun.ExpandLevel = 99;
+            FRun.ExpandThreshold = number;
+        } else {
+            FRun.ExpandLevel = number;
+        }
     }
 
     void ValueSwitch(const QString& sw, const QString& value)
@@ -158,15 +188,17 @@ private:
             FileOutput(P::ppExcel, value, EStampStyle::A, &P::ExcelFile);
         else if (sw == QLatin1String("/XML")) {
             FileOutput(P::ppXml, value, EStampStyle::A, &P::XmlFile);
-            if (FReportRootPresent)
+            if (FReport >= 0)
                 FRun.QuitRequested = true;
         } else if (sw == QLatin1String("/SAVE"))
             FileOutput(P::ppText, value, EStampStyle::B, &P::TextFile);
         else if (sw == QLatin1String("/HTML"))
             FileOutput(P::ppHtml, value, EStampStyle::B, &P::HtmlFile);
         else if (sw == QLatin1String("/COMPARE")) {
-            if (FReportRootPresent && !FScanStarted) {
-                Add(TCommandStep::CompareNow).Path = value;
+            if (FReport >= 0) {
+                TCommandStep& step = Add(TCommandStep::CompareNow);
+                step.Path = value;
+                step.Report = FReport;
                 FRun.ReportLoaded = true;
             } else {
                 FPost.Flags |= P::ppCompare;
@@ -175,8 +207,9 @@ private:
                 FRun.ShowErrorsOff = true;
             }
         } else if (sw == QLatin1String("/PIECHART") || sw == QLatin1String("/CHART") || sw == QLatin1String("/BARCHART")) {
-            Add(TCommandStep::ChartForm).Value = sw == QLatin1String("/BARCHART") ? QStringLiteral("bar") : QStringLiteral("pie");
-            FileOutput(P::ppChart, value, EStampStyle::B, &P::ChartFile);
+            const bool bars = sw == QLatin1String("/BARCHART");
+            Add(TCommandStep::ChartForm).Value = bars ? QStringLiteral("bar") : QStringLiteral("pie");
+            FileOutput(P::ppChart, value, EStampStyle::B, &P::ChartFile, [bars](P& p) { p.BarChart = bars; });
         } else if (sw == QLatin1String("/EMAIL")) {
             TPostProcessInformation one;
             one.MailTo = value.toLocal8Bit();
@@ -196,16 +229,15 @@ private:
         } else if (sw == QLatin1String("/OPEN")) {
             Add(TCommandStep::OpenReport).Path = value;
             FRun.ReportLoaded = true;
-            FReportRootPresent = true;
+            // Outputs that follow belong to this report, until a path is given.
+            FReport = FReportsOpened++;
         } else if (sw == QLatin1String("/LISTSEPARATOR")) {
-            if (value.isEmpty())
-                FRun.Errors.append(QStringLiteral("Missing value for /LISTSEPARATOR"));
-            else
-                FRun.ListSeparator = value.at(0);
+            FRun.ListSeparator = value.at(0);
         }
     }
 
-    void FileOutput(uint16_t flag, const QString& file, EStampStyle style, QString TPostProcessInformation::*member)
+    void FileOutput(uint16_t flag, const QString& file, EStampStyle style, QString TPostProcessInformation::*member,
+                    const std::function<void(TPostProcessInformation&)>& more = {})
     {
         const QString name = FDateStamp ? StampFileName(file, style, FContext.Now()) : file;
         const QString folder = FolderOf(name);
@@ -213,16 +245,30 @@ private:
             FRun.FoldersToCreate.append(folder);
         TPostProcessInformation one;
         one.*member = name;
-        Output(flag, one, [&](TPostProcessInformation& p) { p.*member = name; });
+        if (more)
+            more(one);
+        Output(flag, one, [&](TPostProcessInformation& p) {
+            p.*member = name;
+            if (more)
+                more(p);
+        });
     }
 
+    // An output for the report just opened, or for the paths that follow.
+    // A kind asked for twice is written twice.
     template <typename Fill>
     void Output(uint16_t flag, const TPostProcessInformation& one, Fill fill)
     {
         FRun.Unattended = true;
         FRun.ShowErrorsOff = true;
-        if (FReportRootPresent) {
+        if (FReport >= 0) {
             ExportNow(flag, one);
+            return;
+        }
+        if (FPost.Flags & flag) {
+            TPostProcessInformation again = one;
+            again.Flags = flag;
+            FPost.More.push_back(again);
             return;
         }
         FPost.Flags |= flag;
@@ -232,7 +278,9 @@ private:
     void ExportNow(uint16_t flag, TPostProcessInformation one)
     {
         one.Flags = flag;
-        Add(TCommandStep::ExportNow).PostProcessing = one;
+        TCommandStep& step = Add(TCommandStep::ExportNow);
+        step.PostProcessing = one;
+        step.Report = FReport;
     }
 
     TCommandStep& Add(TCommandStep::EKind kind)
@@ -254,7 +302,15 @@ private:
     int PathOrOverride(int i)
     {
         const QString& arg = FArgs[i];
+        if (arg.trimmed().isEmpty()) {
+            FRun.Errors.append(QStringLiteral("An empty path was given"));
+            return 0;
+        }
         const bool exists = FContext.PathExists && FContext.PathExists(arg);
+        if (!exists && arg.startsWith(QLatin1Char('-'))) {
+            FRun.Errors.append(QStringLiteral("Unknown switch %1").arg(arg));
+            return 0;
+        }
         const QString name = arg.mid(1);
         const bool isOption = arg.startsWith(QLatin1Char('/')) && FContext.IsOption && FContext.IsOption(name);
         if (exists || (!isOption && (!arg.startsWith(QLatin1Char('/')) || arg.count(QLatin1Char('/')) >= 2))) {
@@ -286,7 +342,7 @@ private:
         step.Path = path;
         step.PostProcessing = FPost;
         step.Title = FRun.Title;
-        FScanStarted = true;
+        FReport = -1;
         if (!path.contains(QLatin1Char('*')) && !path.contains(QLatin1Char('?'))) {
             FRun.ContextFlag = false;
             FRun.NoPathsGiven = false;
@@ -298,8 +354,8 @@ private:
     TCommandLineRun FRun;
     TPostProcessInformation FPost;
     bool FDateStamp = false;
-    bool FReportRootPresent = false;
-    bool FScanStarted = false;
+    int FReportsOpened = 0;
+    int FReport = -1; // the /OPEN that outputs belong to, while no path followed it
 };
 
 } // namespace
@@ -324,8 +380,8 @@ bool QuitAfterArguments(const TCommandLineRun& run, bool anyRootScanning, bool a
         return true;
     if (anyRootScanning)
         return false;
-    if (run.ContextFlag && (run.NoWindow || run.Unattended) && !anyRootPresent)
-        return true;
+    if (run.ContextFlag && !anyRootPresent)
+        return true; // nothing given, nothing chosen
     return run.NoWindow || run.QuitRequested;
 }
 

@@ -17,8 +17,8 @@ struct TCommandStep {
         SetIncludePatterns, // Value
         SetExcludePatterns, // Value
         OpenReport,       // Path: load an XML report as a root
-        CompareNow,       // Path: compare the first root with a report at once
-        ExportNow,        // PostProcessing (one flag): export the loaded report at once
+        CompareNow,       // Path: compare the loaded report Report with a report at once
+        ExportNow,        // PostProcessing (one flag): export the loaded report Report at once
         ChartForm,        // Value "pie" or "bar"
         ClearClipboard,
     };
@@ -28,6 +28,7 @@ struct TCommandStep {
     QString Value;
     QString Title;
     TPostProcessInformation PostProcessing;
+    int Report = -1; // which /OPEN (0 for the first) CompareNow and ExportNow act on
 
     bool operator==(const TCommandStep&) const = default;
 };

@@ -14,6 +14,8 @@
 #include "scan/Roots.h"
 #include "scan/ScanHistory.h"
 #include "scan/TreeOrder.h"
+#include "scan/TreeWalks.h"
+#include "lib/platform/ErrorCodes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,11 +41,15 @@ TProgramRun::TProgramRun(TGlobalOptions& options, const QStringList& arguments, 
     };
     FRun = InterpretCommandLine(arguments, context);
     FRun.NoWindow = FRun.NoWindow || options.NoWindow();
+    if (FRun.ContextFlag && FRun.NoWindow)
+        FRun.Errors.append(QStringLiteral("/CONTEXT needs a folder: without a window there is nobody to ask for one"));
     if (FRoots) {
         // Failures of roots must be seen in windowless and unattended runs.
         FRoots->ForceRootErrors = FRun.NoWindow || FRun.Unattended;
         FRoots->ShowErrors = options.ShowErrors;
         FRoots->HistoryFilePath = options.HistoryFilePath();
+        FRoots->Restricted = FRun.Restricted;
+        FRoots->AllowedFolders = qEnvironmentVariable("KELVANE").split(QLatin1Char(';'), Qt::SkipEmptyParts);
         connect(FRoots, &TRoots::ScanStarted, this, [this](TRoot* root) { FOptions.NoteRecentlyScanned(root->Path); });
         connect(FRoots, &TRoots::ScanEnded, this, &TProgramRun::RootScanEnded);
         connect(FRoots, &TRoots::RootFailed, this, [this] { RaiseStatus(1); });
@@ -64,6 +70,7 @@ bool TProgramRun::OpenReport(const QString& file)
 {
     QString error;
     TRoot* root = LoadXMLReport(*FRoots, file, &error);
+    FOpenedReports.push_back(root);
     if (!root) {
         Fail(QStringLiteral("Path \"%1\": %2").arg(file, error));
         return false;
@@ -76,15 +83,19 @@ bool TProgramRun::OpenReport(const QString& file)
 
 bool TProgramRun::ScanPath(const QString& path, const TPostProcessInformation* postProcessing, const QString& title)
 {
-    if (!postProcessing)
+    if (!postProcessing || !postProcessing->AllFlags())
         return !FRoots->ScanPath(path, FOptions.ScanSettings(), nullptr, title).empty();
     // Outputs are named in the order of the command line, not in the order
     // the scans happen to end.
     TPostProcessInformation named = *postProcessing;
-    for (QString* file : {&named.ExcelFile, &named.HtmlFile, &named.TextFile, &named.ChartFile, &named.XmlFile,
-                          &named.ExtensionsFile, &named.UsersFile})
-        if (!file->isEmpty())
-            *file = OutputName(*file);
+    auto name = [this](TPostProcessInformation& p) {
+        for (QString* file : {&p.ExcelFile, &p.HtmlFile, &p.TextFile, &p.ChartFile, &p.XmlFile, &p.ExtensionsFile, &p.UsersFile})
+            if (!file->isEmpty())
+                *file = OutputName(*file);
+    };
+    name(named);
+    for (TPostProcessInformation& again : named.More)
+        name(again);
     return !FRoots->ScanPath(path, FOptions.ScanSettings(), &named, title).empty();
 }
 
@@ -92,6 +103,7 @@ void TProgramRun::RootScanEnded(TRoot* root)
 {
     if (root->Aborted)
         return; // a stopped scan exports nothing
+    NoteUnreadableFolders(*root);
     SortBranch(root->RootFolder.get(), FOptions.SortType, FOptions.ViewType);
     if (FRun.Unattended || FRun.NoWindow || FRun.ExpandLevel > 1 || !root->RootFolder->IsExpanded()) {
         // Exports never look below a closed folder: only a window shows
@@ -106,9 +118,9 @@ void TProgramRun::RootScanEnded(TRoot* root)
     if (BelongsInHistory(*root))
         if (const QString error = AppendHistoryEntry(*root, FOptions.HistoryFilePath()); !error.isEmpty())
             ShowMessage(EEventType::Warning, error);
-    const uint16_t flags = root->PostProcessing ? root->PostProcessing->Flags : 0;
+    const uint16_t flags = root->PostProcessing ? root->PostProcessing->AllFlags() : 0;
     if (flags)
-        RunPostProcessing(*root);
+        RunPostProcessing(*root, *root->PostProcessing);
     ScanEnded(flags);
 }
 
@@ -129,13 +141,12 @@ void TProgramRun::Report(const QString& error)
         Fail(error);
 }
 
-void TProgramRun::RunPostProcessing(TRoot& root)
+void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& p)
 {
-    const TPostProcessInformation& p = *root.PostProcessing;
     TFolderData& top = *root.RootFolder;
     const TExportOptions options = FOptions.ExportOptions();
-    auto skipped = [this, &root](uint16_t flag, const char* what) {
-        if (root.PostProcessing->Flags & flag)
+    auto skipped = [this, &root, &p](uint16_t flag, const char* what) {
+        if (p.Flags & flag)
             Fail(QStringLiteral("%1 of \"%2\" was skipped: it is not available in this version").arg(QString::fromLatin1(what), root.Path));
     };
     if (p.Flags & TPostProcessInformation::ppCompare)
@@ -151,7 +162,7 @@ void TProgramRun::RunPostProcessing(TRoot& root)
             Fail(QStringLiteral("An error occured while writing to the file: %1\r\nError: %2").arg(file, error));
     }
     if ((p.Flags & TPostProcessInformation::ppChart) && FActions.SaveChart)
-        Report(FActions.SaveChart(root, p.ChartFile));
+        Report(FActions.SaveChart(root, p.ChartFile, p.BarChart));
     else
         skipped(TPostProcessInformation::ppChart, "The chart image");
     if (p.Flags & TPostProcessInformation::ppExtensionsList)
@@ -163,6 +174,13 @@ void TProgramRun::RunPostProcessing(TRoot& root)
         skipped(TPostProcessInformation::ppEmail, "Sending e-mail");
     if ((p.Flags & TPostProcessInformation::ppFileList) && !(FRoots && FRoots->IsAnyScanning()))
         CopyFileLists();
+    for (const TPostProcessInformation& again : p.More)
+        RunPostProcessing(root, again);
+}
+
+TRoot* TProgramRun::OpenedReport(const TCommandStep& step) const
+{
+    return step.Report >= 0 && size_t(step.Report) < FOpenedReports.size() ? FOpenedReports[size_t(step.Report)] : nullptr;
 }
 
 void TProgramRun::CopyFileLists()
@@ -189,10 +207,20 @@ void TProgramRun::CopyFileLists()
 void TProgramRun::Execute(const TRunActions& actions)
 {
     FActions = actions;
-    for (const QString& error : FRun.Errors)
-        ShowMessage(EEventType::Error, QStringLiteral("Error: ") + error);
-    if (!FRun.Errors.isEmpty())
+    // A command line with an error does nothing of what it asks.
+    QStringList errors = FRun.Errors;
+    for (const TCommandStep& step : FRun.Steps)
+        if (step.Kind == TCommandStep::SetOption)
+            if (const QString error = FOptions.CheckOptionByName(step.Name, step.Value); !error.isEmpty())
+                errors.append(error);
+    if (!errors.isEmpty()) {
+        for (const QString& error : errors)
+            ShowMessage(EEventType::Error, QStringLiteral("Error: ") + error);
         RaiseStatus(2);
+        FQuitSent = true;
+        QTimer::singleShot(0, this, &TProgramRun::QuitRequested);
+        return;
+    }
     if (FRun.SearchWindow || FRun.SetAdminFlag) {
         CheckQuit(false, 0);
         return;
@@ -206,10 +234,8 @@ void TProgramRun::Execute(const TRunActions& actions)
     for (const TCommandStep& step : FRun.Steps) {
         switch (step.Kind) {
         case TCommandStep::SetOption:
-            if (const QString error = FOptions.SetOptionByName(step.Name, step.Value); !error.isEmpty()) {
-                ShowMessage(EEventType::Error, QStringLiteral("Error: ") + error);
-                RaiseStatus(2);
-            }
+            if (const QString error = FOptions.SetOptionByName(step.Name, step.Value); !error.isEmpty())
+                Fail(QStringLiteral("Error: ") + error); // checked above: only what one option does to another
             break;
         case TCommandStep::SetIncludePatterns:
             FOptions.SetIncludePatternsForRun(step.Value);
@@ -227,6 +253,10 @@ void TProgramRun::Execute(const TRunActions& actions)
         && (FOptions.StartupBehaviour == TGlobalOptions::sbLastPaths || FOptions.StartupBehaviour == TGlobalOptions::sbSpecifiedPaths))
         for (auto it = FOptions.StartupPaths.crbegin(); it != FOptions.StartupPaths.crend(); ++it)
             ScanPath(*it, nullptr, QString());
+    // /CONTEXT without a usable path: the user picks the folder.
+    if (FRoots && FRun.ContextFlag && !FRun.NoWindow && !FRun.Unattended && FRoots->Items().empty() && FActions.AskForFolder)
+        if (const QString folder = FActions.AskForFolder(); !folder.isEmpty())
+            ScanPath(folder, nullptr, FRun.Title);
     if (FRun.ShowErrorsOff || FRun.NoWindow || FRun.Unattended) {
         FOptions.RememberRunOnlyValue(QStringLiteral("ShowErrors"), FOptions.ShowErrors);
         FOptions.ShowErrors = false;
@@ -244,32 +274,21 @@ bool TProgramRun::Invoke(const TCommandStep& step)
     };
     switch (step.Kind) {
     case TCommandStep::ScanPath:
-        if (FActions.ScanPath)
-            return FActions.ScanPath(step);
         return FRoots ? ScanPath(step.Path, &step.PostProcessing, step.Title) : missing(QStringLiteral("Scanning"));
     case TCommandStep::OpenReport:
-        if (FActions.OpenReport)
-            return FActions.OpenReport(step.Path);
         return FRoots ? OpenReport(step.Path) : missing(QStringLiteral("Opening reports"));
     case TCommandStep::CompareNow:
-        if (FActions.CompareNow)
-            return FActions.CompareNow(step.Path);
-        if (FRoots && !FRoots->Items().empty())
-            return CompareNow(*FRoots->Items().front(), step.Path);
-        return missing(QStringLiteral("Comparing reports"));
+        // A report that could not be read was reported already.
+        if (TRoot* report = OpenedReport(step))
+            return CompareNow(*report, step.Path);
+        return false;
     case TCommandStep::ExportNow:
-        if (FActions.ExportNow)
-            return FActions.ExportNow(step.PostProcessing);
-        if (FRoots && !FRoots->Items().empty()) {
-            // Outputs after /OPEN act at once on the first root.
-            TRoot& first = *FRoots->Items().front();
-            std::optional<TPostProcessInformation> saved = std::exchange(first.PostProcessing, step.PostProcessing);
+        if (TRoot* report = OpenedReport(step)) {
             const int before = FExitStatus;
-            RunPostProcessing(first);
-            first.PostProcessing = saved;
+            RunPostProcessing(*report, step.PostProcessing);
             return FExitStatus == before;
         }
-        return missing(QStringLiteral("Exporting"));
+        return false;
     case TCommandStep::ChartForm:
         if (FActions.ChartForm)
             FActions.ChartForm(step.Value);
@@ -290,13 +309,35 @@ void TProgramRun::ScanEnded(uint16_t rootFlags)
 
 void TProgramRun::CheckQuit(bool afterScan, uint16_t rootFlags)
 {
-    const bool scanning = FActions.AnyRootScanning ? FActions.AnyRootScanning() : (FRoots && FRoots->IsAnyScanning());
-    const bool present = FActions.AnyRootPresent ? FActions.AnyRootPresent() : (FRoots && !FRoots->Items().empty());
+    const bool scanning = FRoots && FRoots->IsAnyScanning();
+    const bool present = FRoots && !FRoots->Items().empty();
     const bool quit = afterScan ? QuitAfterScan(FRun, rootFlags, scanning) : QuitAfterArguments(FRun, scanning, present);
     if (quit && !FQuitSent) {
         FQuitSent = true;
+        ReportUnreadableFolders();
         QTimer::singleShot(0, this, &TProgramRun::QuitRequested);
     }
+}
+
+void TProgramRun::NoteUnreadableFolders(const TRoot& root)
+{
+    const std::vector<const TFolderData*> unreadable = UnreadableFolders(*root.RootFolder);
+    if (unreadable.empty())
+        return;
+    if (FUnreadableExample.isEmpty()) {
+        const TFolderData& first = *unreadable.front();
+        FUnreadableExample = QStringLiteral("\"%1\": %2").arg(first.GetFullPath(), GetErrorText(first.Error));
+    }
+    FUnreadableFolders += int(unreadable.size());
+}
+
+void TProgramRun::ReportUnreadableFolders()
+{
+    if (FUnreadableFolders == 0 || !(FRun.NoWindow || FRun.Unattended))
+        return;
+    const QString what = FUnreadableFolders == 1 ? QStringLiteral("1 folder could not be read")
+                                                 : QStringLiteral("%1 folders could not be read").arg(FUnreadableFolders);
+    ShowMessage(EEventType::Warning, QStringLiteral("%1, e.g. %2").arg(what, FUnreadableExample));
 }
 
 void TProgramRun::Fail(const QString& message)

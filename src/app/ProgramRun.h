@@ -15,17 +15,14 @@ class TRoot;
 // missing action means the feature is not part of this build: the step is
 // reported and the run fails.
 struct TRunActions {
-    std::function<bool(const TCommandStep&)> ScanPath; // true when a root was made
-    std::function<bool(const QString&)> OpenReport;
-    std::function<bool(const QString&)> CompareNow;
-    std::function<bool(const TPostProcessInformation&)> ExportNow;
     std::function<void(const QString&)> ChartForm;
     std::function<void()> ClearClipboard;
     std::function<void(const QString&)> SetClipboardText;
-    // Returns an empty text or the error.
-    std::function<QString(TRoot&, const QString&)> SaveChart;
-    std::function<bool()> AnyRootScanning;
-    std::function<bool()> AnyRootPresent;
+    // Saves the root's chart as a pie or as bars; returns an empty text or the error.
+    std::function<QString(TRoot&, const QString&, bool bars)> SaveChart;
+    // Asks the user for a folder to scan (/CONTEXT without one); empty when
+    // cancelled.
+    std::function<QString()> AskForFolder;
 };
 
 // One run of the program as its command line describes it: carries out the
@@ -61,7 +58,11 @@ private:
     bool CompareNow(TRoot& root, const QString& file);
     bool ScanPath(const QString& path, const TPostProcessInformation* postProcessing, const QString& title);
     void RootScanEnded(TRoot* root);
-    void RunPostProcessing(TRoot& root);
+    // The outputs of one record and of the records it holds for kinds asked
+    // for again.
+    void RunPostProcessing(TRoot& root, const TPostProcessInformation& p);
+    // The report a step after /OPEN acts on; null when it could not be read.
+    TRoot* OpenedReport(const TCommandStep& step) const;
     void Report(const QString& error);
     // The file lists of all roots, last root first, on the clipboard (and on
     // standard output without a window).
@@ -70,6 +71,9 @@ private:
     // the same name get "_2", "_3" ... before the extension.
     QString OutputName(const QString& name);
     void CheckQuit(bool afterScan, uint16_t rootFlags);
+    // Windowless runs end with one line on the folders that could not be read.
+    void NoteUnreadableFolders(const TRoot& root);
+    void ReportUnreadableFolders();
 
     TGlobalOptions& FOptions;
     TRoots* FRoots;
@@ -77,6 +81,9 @@ private:
     TRunActions FActions;
     int FExitStatus = 0;
     QHash<QString, int> FOutputNames;
+    std::vector<TRoot*> FOpenedReports; // by /OPEN, null for one that failed
+    int FUnreadableFolders = 0;
+    QString FUnreadableExample;
     bool FQuitSent = false;
 };
 

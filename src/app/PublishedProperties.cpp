@@ -67,7 +67,7 @@ bool IsDateProperty(const QMetaObject* meta, const char* name)
     return meta->indexOfClassInfo(QByteArray("Date:").append(name).constData()) >= 0;
 }
 
-QString WriteProperty(QObject* object, const QMetaProperty& property, const QVariant& value)
+QString CheckPropertyValue(const QObject* object, const QMetaProperty& property, const QVariant& value)
 {
     if (!property.isWritable())
         return QStringLiteral("Property %1 is read-only").arg(QString::fromLatin1(property.name()));
@@ -95,6 +95,17 @@ QString WriteProperty(QObject* object, const QMetaProperty& property, const QVar
     QVariant converted = value;
     if (kind != EPropertyKind::Enum && kind != EPropertyKind::Set && !converted.convert(property.metaType()))
         return QStringLiteral("Invalid value for %1").arg(QString::fromLatin1(property.name()));
+    return {};
+}
+
+QString WriteProperty(QObject* object, const QMetaProperty& property, const QVariant& value)
+{
+    if (const QString error = CheckPropertyValue(object, property, value); !error.isEmpty())
+        return error;
+    const EPropertyKind kind = PropertyKind(property);
+    QVariant converted = value;
+    if (kind != EPropertyKind::Enum && kind != EPropertyKind::Set)
+        converted.convert(property.metaType());
     if (kind == EPropertyKind::Enum || kind == EPropertyKind::Set)
         converted = QVariant(value.toInt());
     if (!property.write(object, converted))

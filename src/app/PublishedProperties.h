@@ -31,6 +31,9 @@ bool IsDateProperty(const QMetaObject* meta, const char* name);
 
 // Writes a value checked against the property's type and range. Returns an
 // empty text on success, else the reason; the property keeps its value.
+// The error a write of value would give (read-only, not convertible, out of
+// range), or empty; nothing is written.
+QString CheckPropertyValue(const QObject* object, const QMetaProperty& property, const QVariant& value);
 QString WriteProperty(QObject* object, const QMetaProperty& property, const QVariant& value);
 
 // Converts a typed text (command line, settings file, XML) to the property's

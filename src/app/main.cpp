@@ -80,9 +80,12 @@ int main(int argc, char** argv)
         }
     }
 
-    // Unattended runs from cron or over SSH have no display: draw offscreen.
+    // Runs from cron or over SSH have no display: nobody could see a window,
+    // so they run exactly as with /NOGUI, and draw offscreen.
+    if (!HasDisplay() && !HasNoGuiSwitch(arguments))
+        arguments.append(QStringLiteral("/NOGUI"));
     const bool noGuiSwitch = HasNoGuiSwitch(arguments);
-    if (noGuiSwitch || (!HasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")))
+    if (noGuiSwitch)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     TuneAllocatorForScanning();

@@ -59,8 +59,13 @@ QString TExportTable::ColumnHeader(const QString& separator) const
 QString TExportTable::Row(const TFolderData& folder) const
 {
     QStringList cells;
-    for (int type : Columns)
-        cells.append(Cell(Texts.ColumnText(folder, type, PlainNumbers, false)));
+    for (int type : Columns) {
+        QString text = Texts.ColumnText(folder, type, PlainNumbers, false);
+        // A folder that could not be listed says so where it is named.
+        if (type == viewtypes::vt_Name || type == viewtypes::vt_fullpath)
+            text += folder.ErrorMark();
+        cells.append(Cell(text));
+    }
     return cells.join(Separator);
 }
 

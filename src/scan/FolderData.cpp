@@ -320,6 +320,13 @@ int TFolderData::Compare(const TFolderData& other, int viewType) const
     }
 }
 
+QString TFolderData::ErrorMark() const
+{
+    if (Error == 0)
+        return {};
+    return IsAccessDenied(Error) ? QStringLiteral(" [Access Denied!]") : QStringLiteral(" [Error!]");
+}
+
 QString TFolderData::GetDisplayName() const
 {
     if (IsFilesItem())
@@ -332,8 +339,7 @@ QString TFolderData::GetDisplayName() const
         if (Root && !Root->ScanTitle.isEmpty())
             caption = Root->ScanTitle;
     }
-    if (Error != 0)
-        caption += IsAccessDenied(Error) ? QStringLiteral(" [Access Denied!]") : QStringLiteral(" [Error!]");
+    caption += ErrorMark();
     if (IsScanning() && Parent)
         caption += QStringLiteral("  <==");
     return caption;

@@ -77,6 +77,9 @@ public:
     std::pair<double, TUnitType> GetValue(int viewType, TUnitType unit) const;
     int Compare(const TFolderData& other, int viewType) const;
     QString GetDisplayName() const;
+    // " [Access Denied!]" or " [Error!]" for a folder whose listing failed,
+    // else empty.
+    QString ErrorMark() const;
     // The counters the views show: the filter owner's or extension's share
     // when the root has a view filter, else SizeData.
     TSizeData ShownCounters() const;

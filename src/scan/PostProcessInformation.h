@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace kelvane {
 
@@ -31,6 +32,19 @@ struct TPostProcessInformation {
     QString ExtensionsFile;
     QString UsersFile;
     bool PrintFirstLevelOnly = false;
+    bool BarChart = false; // the chart image shows bars instead of a pie
+    // Outputs of a kind asked for once more (a second /SAVE, a bar chart
+    // beside a pie): each written after this record's, in their order.
+    std::vector<TPostProcessInformation> More;
+
+    // The kinds of output asked for, here and in More.
+    uint16_t AllFlags() const
+    {
+        uint16_t all = Flags;
+        for (const TPostProcessInformation& again : More)
+            all |= again.AllFlags();
+        return all;
+    }
 
     bool operator==(const TPostProcessInformation&) const = default;
 };

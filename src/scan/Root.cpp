@@ -172,6 +172,9 @@ void TRoot::RefreshVolumeInfo(bool full)
 bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const TPostProcessInformation* postProcessing)
 {
     Settings = settings;
+    // Outputs still waiting for an unfinished scan of this root are kept:
+    // the new scan writes them along with its own.
+    const bool outputsPending = IsScanning() && PostProcessing && PostProcessing->AllFlags() && !Aborted;
     Title.clear();
     History.reset();
     Stop();
@@ -204,12 +207,14 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
     TopFiles = std::make_unique<TTopSizeFileList>(Settings.NumberOfTopFiles);
     ScanStartTime = DateTimeToFileTime(QDateTime::currentDateTimeUtc());
     CreationThreshold = DateTimeToFileTime(QDateTime::currentDateTime().addDays(-CreatedPastDaysOnly));
-    if (postProcessing)
+    if (postProcessing && outputsPending)
+        PostProcessing->More.push_back(*postProcessing);
+    else if (postProcessing)
         PostProcessing = *postProcessing;
     StartTick = TickCount();
     SettledMax = 0;
     if (!FPool) {
-        FPool = std::make_unique<TWorkerThreadPool>();
+        FPool = std::make_unique<TWorkerThreadPool>(nullptr, Roots.Dispatcher());
         FPool->SetIdleTimeout(1000);
         FPool->SetOnAllDone([this] { ScanFinished(); });
     }

@@ -1,8 +1,11 @@
 #pragma once
 #include "Root.h"
+#include "lib/Dispatcher.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -44,6 +47,7 @@ public:
     // stay (the disk is not touched either way).
     void RemoveNode(TFolderData* node, bool subtract);
     void Clear();
+    // True while a root scans or waits for its turn.
     bool IsAnyScanning() const;
     const std::vector<std::unique_ptr<TRoot>>& Items() const { return FRoots; }
 
@@ -64,9 +68,22 @@ public:
     bool ShowsRootErrors() const { return ForceRootErrors || ShowErrors; }
     // Where the earlier scans of every path are kept; empty: nowhere.
     QString HistoryFilePath;
+    // Restricted mode: only these folders and what lies below them may be
+    // scanned, judged by the real path (links and ".." resolved).
+    bool Restricted = false;
+    QStringList AllowedFolders;
+    bool IsAllowed(const QString& path) const;
     bool Closing = false;
     // Worker threads per root; 0: eight per processor.
     int ThreadLimit = 0;
+    // Roots that scan at once; more wait for their turn, so that a command
+    // line naming thousands of roots runs out of neither threads nor file
+    // descriptors.
+    int ConcurrentScans = DefaultConcurrentScans();
+    static int DefaultConcurrentScans();
+    // Hands the pools' calls to the user-interface thread: one for all roots,
+    // so a root costs no descriptor once its scan has ended.
+    const std::shared_ptr<IDispatcher>& Dispatcher() const { return FDispatcher; }
 
 signals:
     // Brackets for views: a root is appended, or removed.
@@ -87,6 +104,15 @@ signals:
 
 private:
     friend class TRoot;
+    struct TWaitingScan {
+        TRoot* Root = nullptr;
+        TScanSettings Settings;
+        std::optional<TPostProcessInformation> PostProcessing;
+    };
+    int ScanningCount() const;
+    void StartWaitingScans();
+    std::deque<TWaitingScan> FWaiting;
+    std::shared_ptr<IDispatcher> FDispatcher;
     std::vector<std::unique_ptr<TRoot>> FRoots;
     std::mutex FNewNodesLock;
     std::vector<std::pair<TFolderData*, uint32_t>> FNewNodes;

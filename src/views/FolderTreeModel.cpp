@@ -273,11 +273,4 @@ void TFolderTreeModel::SortAll()
     SortChildren(nullptr);
 }
 
-void TFolderTreeModel::RefreshValues()
-{
-    const int roots = rowCount();
-    if (roots > 0)
-        emit dataChanged(index(0, 0), index(roots - 1, 0));
-}
-
 } // namespace kelvane

@@ -35,8 +35,6 @@ public:
     // Orders one folder's children, or every tree, by the sort type.
     void SortChildren(TFolderData* folder);
     void SortAll();
-    // Values changed (a scan is running, the unit or view type changed).
-    void RefreshValues();
 
 private:
     int RowOf(const TFolderData* folder) const;

@@ -20,9 +20,7 @@ TRunActions GraphicsRunActions()
         return actions;
     actions.ClearClipboard = [] { QGuiApplication::clipboard()->clear(); };
     actions.SetClipboardText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
-    auto pie = std::make_shared<bool>(true); // the pie unless /BARCHART says otherwise
-    actions.ChartForm = [pie](const QString& form) { *pie = form != QLatin1String("bar"); };
-    actions.SaveChart = [pie](TRoot& root, const QString& file) { return SaveRootChart(root, file, *pie); };
+    actions.SaveChart = [](TRoot& root, const QString& file, bool bars) { return SaveRootChart(root, file, !bars); };
     return actions;
 }
 

@@ -2,41 +2,38 @@
 #include "WindowValues.h"
 #include "views/BraskForm.h"
 
-#include <QColor>
-
 class QComboBox;
+class QChartView;
 class QLabel;
+class QModelIndex;
 class QSplitter;
 class QTabWidget;
 class QTreeView;
-class QTimer;
-class QChart;
-class QChartView;
-class QScrollBar;
-class QToolBar;
-class QAction;
-class QActionGroup;
-class QModelIndex;
 
 namespace kelvane {
 
 class TAggregateListModel;
+class TAggregatePage;
+class TChartPage;
 class TDetailsModel;
-class TTopFilesModel;
+class TFileCommands;
 class TFolderData;
 class TFolderTreeModel;
 class TGlobalOptions;
+class TMainMenus;
 class TProgramRun;
-class TProgressDialog;
 class TRoot;
 class TRoots;
+class TStatusPanels;
+class TTopFilesModel;
 
 // The caption: the application title, and for a current folder the header of
 // the tree's value column and the root's report caption.
 QString MainCaption(const QString& title, const QString& valueHeader, const QString& reportCaption);
 
 // The main window: the scanned trees on the left, the pages of the current
-// folder on the right, the scanning and data toolbars and the status bar.
+// folder on the right, the menus and toolbars and the status bar. It keeps
+// the current folder and brings every part in line when it changes.
 class TMainForm : public TBRASKForm {
     Q_OBJECT
 public:
@@ -48,31 +45,38 @@ public:
 
     const TWindowValues& WindowValues() const { return FValues; }
     bool IsRestricted() const { return FRestricted; }
-    QComboBox* PathBox() const { return FPathBox; }
+    TRoots* Roots() const { return FRoots; }
+    QComboBox* PathBox() const;
     QTabWidget* RightPane() const { return FRightPane; }
-    void UpdateCaption(const QString& reportCaption = {});
-
     QTreeView* Tree() const { return FTree; }
     QTreeView* Details() const { return FDetails; }
     TFolderTreeModel* TreeModel() const { return FTreeModel; }
     TDetailsModel* DetailsModel() const { return FDetailsModel; }
-    TProgressDialog* Progress() const { return FProgress; }
-    QChartView* ChartView() const { return FChartView; }
-    TAggregateListModel* ExtensionModel() const { return FExtensionModel; }
-    TAggregateListModel* OwnerModel() const { return FOwnerModel; }
+    TAggregateListModel* ExtensionModel() const;
     TTopFilesModel* TopFilesModel() const { return FTopFilesModel; }
-    QChartView* FileAgeView() const { return FFileAgeView; }
-    QChartView* HistoryView() const { return FHistoryView; }
+    TChartPage* ChartPage() const { return FChartPage; }
+    TFileCommands* FileCommands() const { return FFileCommands; }
+    TStatusPanels* StatusPanels() const { return FStatus; }
+
     // The folder the right pane shows; null for none.
     TFolderData* CurrentFolder() const { return FCurrent; }
+    TRoot* CurrentRoot() const;
     void SetCurrentFolder(TFolderData* folder);
     // Scans the path as a new root (the path box, dropped folders).
     void ScanPath(const QString& path);
-    void RefreshAllViews();
+    // The values changed: the tree and every page are drawn anew.
+    void RepaintAll();
+    void RefreshPageCharts();
     // The tree opens what the nodes' expanded marks say.
     void SyncExpansion();
-    // The deepest folder below the current one (the first in tree order
-    // among equally deep ones) becomes current.
+    void SetViewType(int viewType);
+    void SetSizeUnit(int unit);
+    void SetSortType(int sortType);
+    void SetChartForm(bool pie);
+    // Opens or closes the current folder's branch to the levels, folders
+    // below minimumMB staying closed.
+    void ExpandCurrent(int levels, int minimumMB);
+    // The deepest folder below the current one becomes current.
     void FindDeepestNesting();
     // The parent becomes current; at a root, its parent folder may be scanned.
     void GoUp();
@@ -85,117 +89,62 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateActions();
-    void CreateMenus();
-    void CreateToolBars();
+    void LoadWindowValues();
     void CreatePanes();
-    void CreateStatusBar();
-    void ApplyRestrictedMode();
+    QWidget* CreateTree(QWidget* parent);
+    QWidget* CreateDetails(QWidget* parent);
+    QTreeView* CreateTopFiles(QWidget* parent);
     void ApplyWindowValues();
     void CollectWindowValues();
-    void CreateViewActions(QMenu* view);
     void ConnectModels();
+    void ConnectRoots();
+    void RefreshAllViews();
     void RefreshStatusBar();
     void RefreshOverview();
-    void RebuildChart();
-    void ShowChartPage(int first);
-    void ApplyChartLooks(QChart* chart);
-    void ZoomChart(int step);
-    void RefreshPageCharts();
-    QWidget* CreateAggregatePage(bool extensions);
-    void SetLimit(bool extensions, const QString& key);
+    void UpdateCaption(const QString& reportCaption = {});
+    void SetLimit(const TAggregatePage& page, const QString& key);
     void AskForGrouping();
     // Whether the right pane shows the page holding this widget.
     bool IsPageShown(const QWidget* content) const;
-    void SetChartForm(bool pie);
-    void SaveChart();
-    void ShowDetailsHeaderMenu(const QPoint& at);
     void ShowTreeMenu(const QPoint& at);
     void ShowSelectionSummary();
-    void UpdateSizeActionCaptions();
-    void AskMinimumExpandSize();
-    void SaveDetailsList();
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void SortDetailsByViewType();
-    void SetViewType(int viewType);
-    void SetSizeUnit(int unit);
-    void SetSortType(int sortType);
-    void ExpandCurrent(int levels, int minimumMB);
-    TRoot* CurrentRoot() const;
-    void OpenReport();
-    void SaveReport();
-    void CompareReport();
-    void ExportCurrent(bool html);
     void SyncExpansion(const QModelIndex& parent);
+    // The current folder is going away.
+    void ForgetCurrent();
 
     TGlobalOptions& FOptions;
     TProgramRun& FRun;
     TRoots* FRoots;
     TWindowValues FValues;
-    bool FRestricted = false;
+    const bool FRestricted;
 
-    QComboBox* FPathBox = nullptr;
+    TFileCommands* FFileCommands = nullptr;
+    TMainMenus* FMenus = nullptr;
+    TStatusPanels* FStatus = nullptr;
     QSplitter* FSplitter = nullptr;
     QTreeView* FTree = nullptr;
-    QWidget* FDriveList = nullptr;
-    QTabWidget* FRightPane = nullptr;
-    QToolBar* FScanningToolBar = nullptr;
-    QToolBar* FDataToolBar = nullptr;
-    QTreeView* FDetails = nullptr;
     TFolderTreeModel* FTreeModel = nullptr;
-    TDetailsModel* FDetailsModel = nullptr;
-    TProgressDialog* FProgress = nullptr;
-    TFolderData* FCurrent = nullptr;
-    int FDetailsSortSection = -1;
-    QLabel* FFreeSpaceText = nullptr;
-    QLabel* FFilesText = nullptr;
-    QLabel* FExcludedText = nullptr;
-    QLabel* FStatusText = nullptr;
+    QWidget* FDriveList = nullptr;
     QLabel* FOverview = nullptr;
-    QChartView* FChartView = nullptr;
-    QTreeView* FExtensionList = nullptr;
-    QTreeView* FOwnerList = nullptr;
-    TAggregateListModel* FExtensionModel = nullptr;
-    TAggregateListModel* FOwnerModel = nullptr;
+    QTabWidget* FRightPane = nullptr;
+    QWidget* FDetailsPage = nullptr;
+    QTreeView* FDetails = nullptr;
+    QLabel* FListingNotice = nullptr;
+    TDetailsModel* FDetailsModel = nullptr;
+    int FDetailsSortSection = -1;
+    TChartPage* FChartPage = nullptr;
+    TAggregatePage* FExtensionPage = nullptr;
+    TAggregatePage* FOwnerPage = nullptr;
     QTreeView* FTopFiles = nullptr;
     TTopFilesModel* FTopFilesModel = nullptr;
     QChartView* FFileAgeView = nullptr;
     QChartView* FHistoryView = nullptr;
-    bool FPieChart = true;
-    bool FChartLegend = true;
-    bool FChartVerticalGrid = true;
-    bool FChartHorizontalGrid = true;
-    bool FChartPatterns = false;
-    int FChartZoom = 100;
-    QColor FChartColour; // valid while the next click colours a slice or bar
-    QScrollBar* FChartScroll = nullptr;
-    int FChartBars = 0;
-    int FChartBarsPerPage = 10;
+    TFolderData* FCurrent = nullptr;
     bool FAskingForGrouping = false;
-    bool FChartShowsOther = true; // false for one rebuild after "Other" was double-clicked
-    QAction* FPieAction = nullptr;
-    QAction* FBarAction = nullptr;
-    QActionGroup* FViewTypeGroup = nullptr;
-    QActionGroup* FUnitGroup = nullptr;
-    QActionGroup* FSortGroup = nullptr;
-    QAction* FStopScanAction = nullptr;
-    QAction* FExpandOverAction = nullptr;
-    QAction* FRemoveSmallAction = nullptr;
-    QAction* FSaveListAction = nullptr;
-    QTimer* FDisplayTimer = nullptr;
-    QAction* FRemoveRootAction = nullptr;
-
-    QAction* FStartScanAction = nullptr;
-    QAction* FSelectFolderAction = nullptr;
-    QAction* FOptionsAction = nullptr;
-    QAction* FOpenReportAction = nullptr;
-    QAction* FSaveReportAction = nullptr;
-    QAction* FCompareReportAction = nullptr;
-    QAction* FExportTextAction = nullptr;
-    QAction* FExportHtmlAction = nullptr;
-    QAction* FExitAction = nullptr;
 };
 
 } // namespace kelvane

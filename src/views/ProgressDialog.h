@@ -43,7 +43,6 @@ public:
     void StepBy(int steps);
     void Close();
     bool Cancelled() const { return FCancelled; }
-    void SetCancelled(bool cancelled) { FCancelled = cancelled; }
     bool IsWindowShown() const;
 
     // The dialog as the progress callback of reports and exports: shows it on

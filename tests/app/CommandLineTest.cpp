@@ -133,7 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Switches with "-" or "--", any case; /NONE is skipped.
         TStepsCase{"--xml r.xml -NONE /data", {Scan("/data", P::ppXml, [](P& p) { p.XmlFile = "r.xml"; })}},
         // Expand: an unreadable number consumes only the switch.
-        TStepsCase{"/EXPAND x /data", {Scan("x"), Scan("/data")}},
         // Loaded reports: outputs act at once; compare is immediate.
         TStepsCase{"/OPEN r.xml /EXCEL out.xls",
                    {WithPath(TCommandStep::OpenReport, "r.xml"), Export(P::ppExcel, [](P& p) { p.ExcelFile = "out.xls"; })}},
@@ -157,7 +156,7 @@ TEST(CommandLine, ExpandLevels)
         const char* Line;
         int Level;
         int Threshold;
-    } cases[] = {{"/data", 1, 0}, {"/EXPAND 3 /data", 3, 0}, {"/EXPAND 500MB /data", 99, 500}, {"/EXPAND 20mb", 99, 20}, {"/EXPAND x /data", 99, 0}, {"/EXPAND xMB", 99, 0}};
+    } cases[] = {{"/data", 1, 0}, {"/EXPAND 3 /data", 3, 0}, {"/EXPAND 500MB /data", 99, 500}, {"/EXPAND 20mb", 99, 20}, {"/EXPAND 0 /data", 0, 0}};
     for (const auto& c : cases) {
         const auto run = Interpret(QString::fromUtf8(c.Line));
         EXPECT_EQ(run.ExpandLevel, c.Level) << c.Line;
@@ -186,6 +185,34 @@ TEST(CommandLine, FlagsOfTheRun)
     EXPECT_TRUE(Interpret("/XML r.xml").FoldersToCreate.isEmpty());
 }
 
+TEST(CommandLine, BadValuesAreErrorsAndConsumeTheirValue)
+{
+    const struct {
+        QStringList Arguments;
+        QString Error;
+    } cases[] = {
+        {{"/EXPAND", "abc", "/data"}, "Invalid value \"abc\" for /EXPAND"},
+        {{"/EXPAND", "-1", "/data"}, "Invalid value \"-1\" for /EXPAND"},
+        {{"/EXPAND", "xMB", "/data"}, "Invalid value \"xMB\" for /EXPAND"},
+        {{"/XML", "", "/data"}, "Missing value for /XML"},
+        {{"/OPEN", " ", "/data"}, "Missing value for /OPEN"},
+        {{"--frobnicate", "/data"}, "Unknown switch --frobnicate"},
+        {{"", "/data"}, "An empty path was given"},
+    };
+    for (const auto& c : cases) {
+        const auto run = InterpretCommandLine(c.Arguments, FixedContext());
+        EXPECT_EQ(run.Errors, QStringList{c.Error}) << c.Arguments.join(' ').toStdString();
+        ASSERT_EQ(run.Steps.size(), 1) << c.Arguments.join(' ').toStdString();
+        EXPECT_EQ(run.Steps.front().Path, QStringLiteral("/data"));
+    }
+    for (const char* separator : {"ab", "\"", "x", ""}) {
+        const auto run = InterpretCommandLine({"/LISTSEPARATOR", separator}, FixedContext());
+        ASSERT_EQ(run.Errors.size(), 1) << separator;
+        EXPECT_TRUE(run.ListSeparator.isNull());
+    }
+    EXPECT_TRUE(InterpretCommandLine({"/TITLE", "", "/data"}, FixedContext()).Errors.isEmpty()) << "a title may be empty";
+}
+
 TEST(CommandLine, MissingValuesAreErrors)
 {
     for (const char* line : {"/SAVE", "/SAVE /XML r.xml", "/TITLE", "/data /EXPAND"}) {
@@ -209,7 +236,8 @@ TEST(CommandLine, QuitDecision)
     EXPECT_TRUE(QuitAfterArguments(Interpret("/NOGUI /OPEN r.xml /EXCEL o.xls"), false, true));
     EXPECT_TRUE(QuitAfterArguments(Interpret("/OPEN r.xml /XML o.xml"), false, true));
     EXPECT_TRUE(QuitAfterArguments(Interpret("/NOGUI /CONTEXT"), false, false));
-    EXPECT_FALSE(QuitAfterArguments(Interpret("/CONTEXT"), false, false)) << "the window asks for a folder";
+    EXPECT_TRUE(QuitAfterArguments(Interpret("/CONTEXT"), false, false)) << "no folder given, none chosen";
+    EXPECT_FALSE(QuitAfterArguments(Interpret("/CONTEXT"), false, true)) << "the window shows the folder chosen";
     EXPECT_TRUE(QuitAfterArguments(Interpret("/SETADMINFLAG x"), false, false));
 
     // After a root's scan.

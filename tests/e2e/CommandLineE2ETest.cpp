@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,21 +19,38 @@ TEST(ProgramE2E, HelpAndVersion)
     EXPECT_TRUE(version.Out.startsWith("dromlet")) << version.Out.toStdString();
 }
 
-TEST(ProgramE2E, UnknownOptionIsACommandLineError)
+// A command line with an error scans nothing and writes nothing: the run
+// stops at once with status 2 and a message naming the argument.
+TEST(ProgramE2E, CommandLineErrorsStopBeforeAnyWork)
 {
     TProgramRunner runner;
-    const auto r = runner.Run({"/NOGUI", "/NoSuchOption"});
-    ASSERT_TRUE(r.Finished) << "a windowless run ends by itself";
-    EXPECT_EQ(r.ExitCode, 2);
-    EXPECT_TRUE(r.Err.contains("Error: Property NoSuchOption does not exist")) << r.Err.toStdString();
-}
-
-TEST(ProgramE2E, MissingValueIsACommandLineError)
-{
-    TProgramRunner runner;
-    const auto r = runner.Run({"-nogui", "--xml"});
-    EXPECT_EQ(r.ExitCode, 2);
-    EXPECT_TRUE(r.Err.contains("Missing value for /XML")) << r.Err.toStdString();
+    QTemporaryDir tree;
+    const QString out = tree.filePath("out.xml");
+    const struct {
+        QStringList Arguments;
+        const char* Message;
+    } cases[] = {
+        {{"/NoSuchOption"}, "Error: Property NoSuchOption does not exist"},
+        {{"/MaximumThreads", "100"}, "out of range"},
+        {{"--frobnicate"}, "Unknown switch --frobnicate"},
+        {{"/EXPAND", "abc"}, "Invalid value \"abc\" for /EXPAND"},
+        {{"/EXPAND", "-1"}, "Invalid value \"-1\" for /EXPAND"},
+        {{"/SAVE", ""}, "Missing value for /SAVE"},
+        {{"/LISTSEPARATOR", "ab"}, "Invalid value \"ab\" for /LISTSEPARATOR"},
+        {{"/LISTSEPARATOR", "\""}, "for /LISTSEPARATOR"},
+        {{""}, "An empty path was given"},
+        {{"--xml"}, "Missing value for /XML"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(out);
+        QStringList arguments = {"/NOGUI", "/XML", out, tree.path()};
+        arguments.append(c.Arguments);
+        const auto r = runner.Run(arguments, 30000);
+        ASSERT_TRUE(r.Finished) << arguments.join(' ').toStdString();
+        EXPECT_EQ(r.ExitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(r.Err.contains(QString::fromUtf8(c.Message))) << r.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << arguments.join(' ').toStdString() << ": nothing is written";
+    }
 }
 
 TEST(ProgramE2E, WindowlessRunWithoutDisplayEndsByItself)

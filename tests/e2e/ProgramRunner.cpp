@@ -1,8 +1,16 @@
 #include "ProgramRunner.h"
 
 #include <QDir>
+#include <QFile>
+#include <unistd.h>
 
 TProgramRunner::TProgramRunner() = default;
+
+void TProgramRunner::RunUnprivileged()
+{
+    FUnprivileged = ::geteuid() == 0;
+    QFile::setPermissions(FHome.path(), QFileDevice::Permissions(0x7777));
+}
 
 QString TProgramRunner::SettingsFile() const
 {
@@ -25,7 +33,10 @@ TProgramResult TProgramRunner::Run(const QStringList& arguments, int timeoutMs, 
     process.setProcessEnvironment(env);
     if (!FOutputFile.isEmpty())
         process.setStandardOutputFile(FOutputFile, QIODevice::Append);
-    process.start(QStringLiteral(DROMLET_PATH), arguments);
+    if (FUnprivileged)
+        process.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", DROMLET_PATH} + arguments);
+    else
+        process.start(QStringLiteral(DROMLET_PATH), arguments);
     TProgramResult result;
     result.Finished = process.waitForFinished(timeoutMs);
     if (!result.Finished) {

@@ -22,8 +22,12 @@ public:
     void AppendStandardOutputTo(const QString& file) { FOutputFile = file; }
     QString SettingsFile() const;
     QString Home() const { return FHome.path(); }
+    // Runs the program as an ordinary user (nobody) when the tests run as
+    // root, so that permissions hold; its home is then open to everyone.
+    void RunUnprivileged();
 
 private:
     QTemporaryDir FHome;
     QString FOutputFile;
+    bool FUnprivileged = false;
 };

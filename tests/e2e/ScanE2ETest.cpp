@@ -154,6 +154,121 @@ TEST(ScanE2E, ADeepChainRoundTrips)
     EXPECT_EQ(QProcess::execute("rm", {"-rf", tree.path() + "/d"}), 0);
 }
 
+// Every output belongs to the root it was given for: outputs after an /OPEN
+// to that report, outputs before a path to that path's scan; a kind asked
+// for twice is written twice, and a root given twice writes both names.
+TEST(ScanE2E, EveryOutputGoesToItsOwnRoot)
+{
+    TProgramRunner runner;
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    const QString a = tree.path() + "/a", c = tree.path() + "/c";
+    const QString ra = tree.path() + "/ra.xml", rc = tree.path() + "/rc.xml";
+    ASSERT_EQ(runner.Run({"/NOGUI", "/XML", ra, a}).ExitCode, 0);
+    ASSERT_EQ(runner.Run({"/NOGUI", "/XML", rc, c}).ExitCode, 0);
+    auto pathOf = [](const QString& report) {
+        QFile file(report);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::string("<missing>");
+        const QByteArray text = file.readAll();
+        const qsizetype at = text.indexOf("<Path>") + 6;
+        return text.mid(at, text.indexOf("</Path>") - at).toStdString();
+    };
+    const QString out = tree.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(out));
+    const auto r = runner.Run({"/NOGUI", "/OPEN", ra, "/XML", out + "/x.xml", "/OPEN", rc, "/XML", out + "/y.xml", c,
+                               "/XML", out + "/scan.xml", a, "/SAVE", out + "/t.csv", "/SAVE", out + "/t.txt",
+                               "/PIECHART", out + "/pie.png", "/BARCHART", out + "/bars.png", c, c},
+                              60000);
+    ASSERT_TRUE(r.Finished);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(pathOf(out + "/x.xml"), (a + "/").toStdString());
+    EXPECT_EQ(pathOf(out + "/y.xml"), (c + "/").toStdString());
+    EXPECT_EQ(pathOf(out + "/scan.xml"), (a + "/").toStdString()) << "a scanned path gets the outputs before it";
+    for (const char* name : {"t.csv", "t.txt", "pie.png", "bars.png", "t_2.csv", "t_2.txt", "pie_2.png", "bars_2.png"})
+        EXPECT_TRUE(QFile::exists(out + "/" + name)) << name;
+    QFile pie(out + "/pie.png"), bars(out + "/bars.png");
+    ASSERT_TRUE(pie.open(QIODevice::ReadOnly) && bars.open(QIODevice::ReadOnly));
+    EXPECT_NE(pie.readAll(), bars.readAll()) << "each chart keeps its own form";
+}
+
+// Folders that cannot be listed keep their error: exports mark them, and a
+// windowless run ends with one line about them.
+TEST(ScanE2E, UnreadableFoldersAreMarkedAndSummed)
+{
+    TProgramRunner runner;
+    runner.RunUnprivileged();
+    QTemporaryDir tree;
+    QFile::setPermissions(tree.path(), QFileDevice::Permissions(0x7777));
+    MakeTree(tree.path());
+    for (const char* name : {"/locked", "/listed-only"}) {
+        ASSERT_TRUE(QDir().mkpath(tree.path() + name));
+        QFile secret(tree.path() + name + "/secret");
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(tree.path() + "/locked", {});
+    QFile::setPermissions(tree.path() + "/listed-only", QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QString text = tree.path() + "/t.txt";
+    const auto r = runner.Run({"/NOGUI", "/EXPAND", "2", "/SAVE", text, tree.path()}, 30000);
+    QFile::setPermissions(tree.path() + "/locked", QFileDevice::Permissions(0x7755));
+    QFile::setPermissions(tree.path() + "/listed-only", QFileDevice::Permissions(0x7755));
+    ASSERT_TRUE(r.Finished);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("2 folders could not be read, e.g. \"" + tree.path())) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+    QFile report(text);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString rows = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(rows.contains(tree.path() + "/locked [Access Denied!]\t")) << rows.toStdString();
+    EXPECT_TRUE(rows.contains(tree.path() + "/listed-only [Access Denied!]\t")) << rows.toStdString();
+    EXPECT_TRUE(rows.contains(tree.path() + "/a\t"));
+}
+
+// Many roots under a small descriptor limit: they take turns, and every one
+// is scanned and writes its output.
+TEST(ScanE2E, ManyRootsTakeTurns)
+{
+    QTemporaryDir tree;
+    QStringList arguments = {"--nofile=256:256", "--", DROMLET_PATH, "/NOGUI", "/SAVE", tree.path() + "/out/t.txt"};
+    const int roots = 300;
+    for (int i = 0; i < roots; ++i) {
+        const QString root = tree.path() + QString("/r%1").arg(i);
+        ASSERT_TRUE(QDir().mkpath(root + "/inner"));
+        arguments.append(root);
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", tree.path() + "/data");
+    env.insert("XDG_CONFIG_HOME", tree.path() + "/config");
+    program.setProcessEnvironment(env);
+    program.start("prlimit", arguments);
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(tree.path() + "/out/t.txt"));
+    for (int i = 2; i <= roots; ++i)
+        ASSERT_TRUE(QFile::exists(tree.path() + QString("/out/t_%1.txt").arg(i))) << i;
+}
+
+// Restricted mode holds for the command line too, judged by real paths.
+TEST(ScanE2E, RestrictedModeScansOnlyTheAllowedFolders)
+{
+    TProgramRunner runner;
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    ASSERT_TRUE(QFile::link(tree.path() + "/c", tree.path() + "/a/way-out"));
+    QProcessEnvironment env;
+    env.insert("KELVANE", tree.path() + "/a;/nonexistent");
+    const QString out = tree.path() + "/out.txt";
+    const auto r = runner.Run({"/NOGUI", "/RESTRICTED", "/SAVE", out, tree.path() + "/a/b", tree.path() + "/c",
+                               tree.path() + "/a/../c", tree.path() + "/a/way-out"},
+                              30000, &env);
+    ASSERT_TRUE(r.Finished);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err.count("Restricted mode: only the folders named in KELVANE may be scanned"), 3) << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(out)) << "the allowed folder is scanned";
+    EXPECT_FALSE(QFile::exists(tree.path() + "/out_2.txt"));
+}
+
 TEST(ScanE2E, ProgramsAppendingToTheHistoryAtOnceLoseNothing)
 {
     TProgramRunner runner;
@@ -254,14 +369,28 @@ TEST(ScanE2E, UnwritableReportFailsTheRun)
     EXPECT_FALSE(r.Err.isEmpty());
 }
 
-TEST(ScanE2E, WithoutDisplayAndWithoutNoGuiTheRunStillEnds)
+// Without a display nobody could see a window: every run behaves as with
+// /NOGUI, whether it asks for outputs or not.
+TEST(ScanE2E, WithoutADisplayRunsAreWindowless)
 {
     TProgramRunner runner;
     QTemporaryDir tree;
     MakeTree(tree.path());
-    // No DISPLAY: the program draws offscreen; an output makes the run unattended.
-    const auto r = runner.Run({"/SAVE", tree.path() + "/out.txt", tree.path() + "/a"}, 30000);
-    ASSERT_TRUE(r.Finished);
+    const struct {
+        QStringList Arguments;
+        const char* Printed;
+    } cases[] = {
+        {{tree.path() + "/a"}, ""},
+        {{"/SAVE", tree.path() + "/out.txt", tree.path() + "/a"}, ""},
+        {{"/FILELIST", tree.path() + "/a"}, "y.dat"},
+    };
+    for (const auto& c : cases) {
+        const auto r = runner.Run(c.Arguments, 30000);
+        ASSERT_TRUE(r.Finished) << c.Arguments.join(' ').toStdString() << ": the run must end by itself";
+        EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.contains(c.Printed)) << r.Out.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(tree.path() + "/out.txt"));
 }
 
 } // namespace

@@ -277,19 +277,26 @@ TEST_F(ScanTotals, UnreadableFolderKeepsItsSiblingsAndAncestors)
         GTEST_SKIP() << "root lists every folder; the unprivileged run of this test covers it";
     MakeFolder("open");
     MakeFile("open/f", 10);
-    MakeFolder("locked");
-    MakeFile("locked/secret", 999);
-    ::chmod(Path("locked").c_str(), 0);
-    TRoot* root = Scan(Dir.path());
-    ::chmod(Path("locked").c_str(), 0755);
-    ASSERT_NE(root, nullptr);
-    const TFolderData* locked = Child(root->RootFolder.get(), "locked");
-    ASSERT_NE(locked, nullptr);
-    EXPECT_EQ(locked->Error & 0xFFFF, 5);
-    EXPECT_EQ(locked->SizeData().Files, 0);
-    EXPECT_TRUE(locked->GetDisplayName().endsWith(" [Access Denied!]"));
-    EXPECT_EQ(root->RootFolder->SizeData().Size, 10);
-    EXPECT_EQ(root->RootFolder->SizeData().Folders, 2);
+    // Neither listed nor searched; listed but not searched (its names are
+    // there, nothing about them): both keep their error and count nothing.
+    for (const mode_t mode : {mode_t(0), mode_t(0444)}) {
+        SCOPED_TRACE(mode);
+        MakeFolder("locked");
+        MakeFile("locked/secret", 999);
+        ::chmod(Path("locked").c_str(), mode);
+        TRoot* root = Scan(Dir.path());
+        ::chmod(Path("locked").c_str(), 0755);
+        ASSERT_NE(root, nullptr);
+        const TFolderData* locked = Child(root->RootFolder.get(), "locked");
+        ASSERT_NE(locked, nullptr);
+        EXPECT_EQ(locked->Error & 0xFFFF, 5);
+        EXPECT_EQ(locked->SizeData().Files, 0);
+        EXPECT_TRUE(locked->GetDisplayName().endsWith(" [Access Denied!]"));
+        EXPECT_EQ(root->RootFolder->SizeData().Size, 10);
+        EXPECT_EQ(root->RootFolder->SizeData().Folders, 2);
+        ::unlink(Path("locked/secret").c_str());
+        ::rmdir(Path("locked").c_str());
+    }
 }
 
 TEST_F(ScanTotals, FoldersDeletedWhileTheScanRunsLeaveAConsistentTree)

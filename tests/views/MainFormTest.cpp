@@ -4,6 +4,8 @@
 #include "scan/Root.h"
 #include "scan/FolderData.h"
 #include "scan/Roots.h"
+#include "views/ChartPage.h"
+#include "views/FileCommands.h"
 #include "views/GraphicsRunActions.h"
 #include "views/MainForm.h"
 
@@ -16,6 +18,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,11 +108,7 @@ private slots:
         TGlobalOptions options;
         SetGlobalOptions(&options);
         QTemporaryDir tree;
-        QVERIFY(QDir().mkpath(tree.filePath("sub")));
-        QFile file(tree.filePath("sub/f.bin"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(5000, 'x'));
-        file.close();
+        MakeTree(tree.path());
         TRoots roots;
         QSignalSpy ended(&roots, &TRoots::ScanEnded);
         const auto made = roots.ScanPath(tree.path(), options.ScanSettings());
@@ -122,6 +121,40 @@ private slots:
                                        "% of Parent    \tLast Change    \tLast Access    ")));
         QVERIFY2(lines.filter(QRegularExpression("^" + QRegularExpression::escape(tree.filePath("sub")) + "\t")).size() == 1,
                  qPrintable(lines.join('|')));
+        roots.Clear();
+        SetGlobalOptions(nullptr);
+    }
+
+    void htmlExportFromTheChartPageWritesTheChartBesideThePage()
+    {
+        TGlobalOptions options;
+        SetGlobalOptions(&options);
+        QTemporaryDir dir;
+        MakeTree(dir.filePath("tree"));
+        TRoots roots;
+        TProgramRun run(options, {});
+        {
+            TMainForm form(options, run, &roots);
+            QSignalSpy ended(&roots, &TRoots::ScanEnded);
+            form.ScanPath(dir.filePath("tree"));
+            QVERIFY(ended.wait(20000));
+            const struct {
+                const char* Page;
+                QWidget* Shown;
+                bool WithChart;
+            } cases[] = {{"chart", form.ChartPage(), true}, {"details", form.Details()->parentWidget(), false}};
+            for (const auto& c : cases) {
+                const QString name = QString("%1.html").arg(c.Page);
+                form.FileCommands()->SetAskForFile([&](auto, const QString&, const QString&, QString*) { return dir.filePath(name); });
+                form.RightPane()->setCurrentWidget(c.Shown);
+                form.FileCommands()->ExportHtml();
+                QFile page(dir.filePath(name));
+                QVERIFY2(page.open(QIODevice::ReadOnly), c.Page);
+                const QString image = QString("%1.jpg").arg(c.Page);
+                QCOMPARE(page.readAll().contains(QString("<img src=\"%1\">").arg(image).toUtf8()), c.WithChart);
+                QCOMPARE(QFileInfo(dir.filePath(image)).size() > 0, c.WithChart);
+            }
+        }
         roots.Clear();
         SetGlobalOptions(nullptr);
     }
@@ -158,6 +191,16 @@ private slots:
         }
         roots.Clear();
         SetGlobalOptions(nullptr);
+    }
+
+private:
+    // A folder "sub" holding one file of 5,000 bytes.
+    static void MakeTree(const QString& root)
+    {
+        QVERIFY(QDir().mkpath(root + "/sub"));
+        QFile file(root + "/sub/f.bin");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5000, 'x'));
     }
 };
 

@@ -91,6 +91,7 @@ private slots:
         TFolderData* root = session.Scan(FTree.path());
         TMainForm& form = *session.Form;
         form.SetCurrentFolder(root);
+        WaitForListing(form);
         TDetailsModel& details = *form.DetailsModel();
         QCOMPARE(details.rowCount(), 4); // two subfolders and the two files read from the disk
         const int nameColumn = 0;
@@ -102,6 +103,71 @@ private slots:
         for (int row = 0; row < details.rowCount(); ++row)
             names.append(details.index(row, nameColumn).data().toString());
         QCOMPARE(names, QStringList({"big", "small", "top.log", "zz.txt"})); // folders before files, then by name
+    }
+
+    void detailsListFillsWhenTheListingEndsAndKeepsTheNewestFolder()
+    {
+        TGlobalOptions options;
+        Session session(options);
+        TFolderData* root = session.Scan(FTree.path());
+        TMainForm& form = *session.Form;
+        TDetailsModel& details = *form.DetailsModel();
+        const QLabel* notice = form.findChild<QLabel*>("ListingNotice");
+        TFolderData* big = ChildNamed(*root, "big");
+        TFolderData* small = ChildNamed(*root, "small");
+        form.SetCurrentFolder(big);
+        WaitForListing(form);
+        form.SetCurrentFolder(root);
+        QVERIFY(details.IsListing());
+        QVERIFY(notice->isVisibleTo(&form));
+        QCOMPARE(details.rowCount(), 2); // the subfolders at once, the files later
+        WaitForListing(form);
+        QCOMPARE(details.rowCount(), 4);
+        QVERIFY(!notice->isVisibleTo(&form));
+
+        form.SetCurrentFolder(big);
+        QTest::qSleep(300); // big's files are read and on their way, not yet shown
+        int foreignRows = 0;
+        connect(&details, &QAbstractItemModel::modelReset, this, [&] {
+            for (int row = 0; row < details.rowCount(); ++row)
+                foreignRows += details.EntryAt(row)->Parent != small;
+        });
+        form.SetCurrentFolder(small);
+        WaitForListing(form);
+        QTest::qWait(50);
+        QCOMPARE(foreignRows, 0);
+        QCOMPARE(details.rowCount(), 1);
+        QCOMPARE(details.EntryAt(0)->GetDisplayName(), QString("c.txt"));
+
+        // A rescan (here as the command line starts one) takes the listed
+        // subfolders away: the list lets go of them at once.
+        form.SetCurrentFolder(root);
+        WaitForListing(form);
+        const std::vector<TFolderData*> before = root->Children();
+        QSignalSpy ended(&session.Roots, &TRoots::ScanEnded);
+        session.Roots.ScanPath(FTree.path(), options.ScanSettings());
+        const std::vector<TFolderData*>& now = root->Children();
+        for (int row = 0; row < details.rowCount(); ++row) {
+            const TFolderData* entry = details.EntryAt(row);
+            QVERIFY(std::find(before.begin(), before.end(), entry) == before.end() || std::find(now.begin(), now.end(), entry) != now.end());
+        }
+        QVERIFY(ended.wait(20000));
+    }
+
+    void overviewKeepsEachCaptionWithItsValue()
+    {
+        TGlobalOptions options;
+        Session session(options);
+        TFolderData* root = session.Scan(FTree.path());
+        TMainForm& form = *session.Form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.SetCurrentFolder(root);
+        const QString text = form.findChild<QLabel*>("OverviewPanel")->text();
+        QVERIFY2(text.contains("Last&nbsp;Change:&nbsp;</b>"), qPrintable(text));
+        // Lines may break only between the values.
+        for (const QString& item : text.split("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; ", Qt::SkipEmptyParts))
+            QVERIFY2(!item.contains(' '), qPrintable(item));
     }
 
     void deepestNestingGoUpAndSelectionSummary()
@@ -118,6 +184,7 @@ private slots:
         QCOMPARE(form.CurrentFolder()->GetDisplayName(), QString("big"));
 
         form.SetCurrentFolder(root);
+        WaitForListing(form);
         form.Details()->selectAll();
         const QStringList panels = StatusTexts(form);
         QVERIFY2(panels.contains("4 Objects"), qPrintable(panels.join('|')));
@@ -137,6 +204,7 @@ private slots:
         QCOMPARE(form.TreeModel()->rowCount(form.TreeModel()->IndexOf(root)), 0);
         QVERIFY(root->Children().empty());
         QVERIFY(root->SizeData() == before);
+        WaitForListing(form);
         QCOMPARE(form.DetailsModel()->rowCount(), 2); // the two files of the root, from the disk
     }
 
@@ -227,6 +295,7 @@ private slots:
         QVERIFY(root);
         TMainForm& form = *session.Form;
         form.SetCurrentFolder(root);
+        WaitForListing(form);
         const QModelIndex top = form.TreeModel()->IndexOf(root);
         QStringList tree, details, topFiles;
         for (int row = 0; row < form.TreeModel()->rowCount(top); ++row)
@@ -293,6 +362,16 @@ private:
         for (int row = 0; row < model.rowCount(parent); ++row)
             names.append(TFolderTreeModel::FolderOf(model.index(row, 0, parent))->GetDisplayName());
         return names;
+    }
+
+    static void WaitForListing(TMainForm& form) { QTRY_VERIFY(!form.DetailsModel()->IsListing()); }
+
+    static TFolderData* ChildNamed(TFolderData& parent, const QString& name)
+    {
+        for (TFolderData* child : parent.Children())
+            if (child->GetDisplayName() == name)
+                return child;
+        return nullptr;
     }
 
     // A tooltip's text as shown: Qt takes what looks like HTML for rich text.

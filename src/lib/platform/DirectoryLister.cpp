@@ -281,7 +281,11 @@ bool TDirectoryLister::Next(TFindRecord& record)
             continue;
         if (StatEntry(name, record))
             return true;
-        // vanished since the listing was read: passed over
+        // An entry that vanished since the listing was read is passed over;
+        // one that cannot be looked at (a folder that may be read but not
+        // searched) makes the listing incomplete.
+        if (errno != ENOENT && FError == 0)
+            FError = ErrorCodeFromErrno(errno);
     }
 }
 

@@ -1,0 +1,312 @@
+#include "MainMenus.h"
+
+#include "ChartPage.h"
+#include "DetailsModel.h"
+#include "FileCommands.h"
+#include "FileManagerActions.h"
+#include "GraphicsRunActions.h"
+#include "MainForm.h"
+#include "StatusPanels.h"
+#include "WindowValues.h"
+#include "app/GlobalOptions.h"
+#include "lib/EventLog.h"
+#include "lib/platform/Paths.h"
+#include "scan/FolderData.h"
+#include "scan/Root.h"
+#include "scan/Roots.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QChartView>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QToolBar>
+#include <functional>
+
+namespace kelvane {
+
+TMainMenus::TMainMenus(TMainForm& form, TGlobalOptions& options, TWindowValues& values)
+    : QObject(&form)
+    , FForm(form)
+    , FOptions(options)
+    , FValues(values)
+{
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
+}
+
+void TMainMenus::CreateActions()
+{
+    FStartScanAction = new QAction(tr("&Start Scanning"), &FForm);
+    FSelectFolderAction = new QAction(tr("Select &Directory..."), &FForm);
+    FOptionsAction = new QAction(tr("&Options..."), &FForm);
+    FOpenReportAction = new QAction(tr("&Open XML Report..."), &FForm);
+    FSaveReportAction = new QAction(tr("&Save XML Report..."), &FForm);
+    FCompareReportAction = new QAction(tr("&Compare with XML Report..."), &FForm);
+    FExportTextAction = new QAction(tr("Export as &Text..."), &FForm);
+    FExportHtmlAction = new QAction(tr("Export as &HTML..."), &FForm);
+    FExitAction = new QAction(tr("E&xit"), &FForm);
+    FExitAction->setShortcut(QKeySequence::Quit);
+    FStopScanAction = new QAction(tr("Stop Scan"), &FForm);
+    FRemoveRootAction = new QAction(tr("&Remove from Kelvane"), &FForm);
+    FSaveListAction = new QAction(tr("&Save List..."), &FForm);
+    FSaveListAction->setToolTip(tr("Save the list content to a file"));
+    connect(FExitAction, &QAction::triggered, &FForm, &QWidget::close);
+    connect(FStartScanAction, &QAction::triggered, this, [this] { FForm.ScanPath(FPathBox->currentText()); });
+    connect(FSelectFolderAction, &QAction::triggered, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(&FForm, tr("Select Directory"));
+        if (!folder.isEmpty())
+            FForm.ScanPath(folder);
+    });
+    TFileCommands* files = FForm.FileCommands();
+    connect(FOpenReportAction, &QAction::triggered, files, &TFileCommands::OpenReport);
+    connect(FSaveReportAction, &QAction::triggered, files, &TFileCommands::SaveReport);
+    connect(FCompareReportAction, &QAction::triggered, files, &TFileCommands::CompareReport);
+    connect(FExportTextAction, &QAction::triggered, files, &TFileCommands::ExportText);
+    connect(FExportHtmlAction, &QAction::triggered, files, &TFileCommands::ExportHtml);
+    connect(FSaveListAction, &QAction::triggered, files, &TFileCommands::SaveDetailsList);
+    connect(FStopScanAction, &QAction::triggered, this, [this] {
+        if (TRoot* root = FForm.CurrentRoot())
+            root->Stop();
+    });
+    connect(FRemoveRootAction, &QAction::triggered, this, [this] {
+        if (TRoot* root = FForm.CurrentRoot(); root && FForm.Roots())
+            FForm.Roots()->Remove(root);
+    });
+}
+
+void TMainMenus::CreateMenus()
+{
+    QMenuBar& bar = *FForm.menuBar();
+    QMenu* file = bar.addMenu(tr("&File"));
+    file->addAction(FSelectFolderAction);
+    file->addSeparator();
+    file->addAction(FOpenReportAction);
+    file->addAction(FSaveReportAction);
+    file->addAction(FCompareReportAction);
+    file->addSeparator();
+    file->addAction(FExportTextAction);
+    file->addAction(FExportHtmlAction);
+    file->addAction(FSaveListAction);
+    file->addSeparator();
+    file->addAction(FExitAction);
+    CreateViewMenu(*bar.addMenu(tr("&View")));
+    CreateChartMenu(*bar.addMenu(tr("&Chart")));
+    QMenu* scan = bar.addMenu(tr("&Scan"));
+    scan->addAction(FStartScanAction);
+    scan->addAction(FStopScanAction);
+    scan->addAction(FRemoveRootAction);
+    QMenu* tools = bar.addMenu(tr("&Tools"));
+    tools->addAction(FOptionsAction);
+}
+
+void TMainMenus::CreateViewMenu(QMenu& view)
+{
+    using namespace viewtypes;
+    auto group = [this, &view](std::initializer_list<std::pair<const char*, int>> items, int current, void (TMainForm::*apply)(int)) {
+        auto* choices = new QActionGroup(this);
+        for (const auto& [caption, value] : items) {
+            QAction* action = view.addAction(tr(caption));
+            action->setCheckable(true);
+            action->setChecked(value == current);
+            choices->addAction(action);
+            connect(action, &QAction::triggered, this, [this, apply, value = value] { (FForm.*apply)(value); });
+        }
+        view.addSeparator();
+    };
+    group({{"&Size", vt_size}, {"&Allocated Space", vt_alloc}, {"&Percent", vt_percent}, {"&Wasted Space", vt_wasted},
+           {"&CD/DVD Size", vt_CDSize}, {"&File Count", vt_files}},
+          qMax(int(vt_size), int(FOptions.ViewType)), &TMainForm::SetViewType);
+    group({{"Values as &KB", Kilo}, {"Values as &MB", Mega}, {"Values as &GB", Giga}, {"Mi&xed Units", Mixed}}, int(FOptions.SizeUnit),
+          &TMainForm::SetSizeUnit);
+    group({{"Sort By &Name", stName}, {"Sort By &Size", stSize}, {"N&o Sorting", stNone}}, int(FOptions.SortType), &TMainForm::SetSortType);
+    view.addAction(tr("&Full Expand"), this, [this] { FForm.ExpandCurrent(260, 0); });
+    for (int level = 1; level <= 4; ++level)
+        view.addAction(tr("To Level &%1").arg(level), this, [this, level] { FForm.ExpandCurrent(level, 0); });
+    FExpandOverAction = view.addAction(QString(), this, [this] { FForm.ExpandCurrent(260, FValues.MinimumExpandSize); });
+    view.addAction(tr("Full &Collapse"), this, [this] { FForm.ExpandCurrent(0, 0); });
+    FRemoveSmallAction = view.addAction(QString(), &FForm, &TMainForm::RemoveSmallFolders);
+    view.addAction(tr("&Set Size"), this, &TMainMenus::AskMinimumExpandSize);
+    UpdateSizeActionCaptions();
+    view.addSeparator();
+    view.addAction(tr("&Find Deepest Nesting"), &FForm, &TMainForm::FindDeepestNesting);
+    QAction* up = view.addAction(tr("Go Up"), &FForm, &TMainForm::GoUp);
+    up->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+}
+
+void TMainMenus::CreateChartMenu(QMenu& chart)
+{
+    FPieAction = chart.addAction(tr("&Pie Chart"), this, [this] { FForm.SetChartForm(true); });
+    FBarAction = chart.addAction(tr("&Bar Chart"), this, [this] { FForm.SetChartForm(false); });
+    for (QAction* action : {FPieAction, FBarAction})
+        action->setCheckable(true);
+    ShowChartForm(FValues.PieSeriesActive);
+    chart.addSeparator();
+    // A checked item keeps its state in stored (when given) and redraws.
+    auto toggle = [this, &chart](const QString& caption, bool* stored, std::function<void(TChartPage&, bool)> apply) {
+        QAction* action = chart.addAction(caption);
+        action->setCheckable(true);
+        action->setChecked(stored ? *stored : true);
+        connect(action, &QAction::toggled, this, [this, stored, apply](bool checked) {
+            if (stored)
+                *stored = checked;
+            apply(*FForm.ChartPage(), checked);
+        });
+    };
+    const auto rebuild = [](TChartPage& page, bool) { page.Rebuild(); };
+    const auto pageSwitch = [](TChartPage::ESwitch which) { return [which](TChartPage& page, bool on) { page.SetSwitch(which, on); }; };
+    toggle(tr("Show Chart Legend"), &FValues.ChartLegend, pageSwitch(TChartPage::Legend));
+    toggle(tr("Show Gradient"), &FOptions.ChartShowGradient, rebuild);
+    toggle(tr("Show &Free Space"), &FOptions.ChartShowFreeSpace, rebuild);
+    toggle(tr("Show Vertical Grid"), nullptr, pageSwitch(TChartPage::VerticalGrid));
+    toggle(tr("Show Horizontal Grid"), nullptr, pageSwitch(TChartPage::HorizontalGrid));
+    toggle(tr("Patterns / Colors"), &FValues.ChartPatterns, pageSwitch(TChartPage::Patterns));
+    toggle(tr("Show Zero Point"), &FOptions.ShowZeroInHistory, [this](TChartPage& page, bool) {
+        FForm.RefreshPageCharts();
+        page.Rebuild();
+    });
+    chart.addAction(tr("Zoom In"), this, [this] { FForm.ChartPage()->Zoom(20); });
+    chart.addAction(tr("Zoom Out"), this, [this] { FForm.ChartPage()->Zoom(-20); });
+    chart.addAction(tr("Colo&r..."), this, [this] {
+        // The next click on a slice or bar takes the colour.
+        const QColor colour = QColorDialog::getColor(Qt::red, &FForm, tr("Chart Colour"));
+        if (colour.isValid())
+            FForm.ChartPage()->PaintNextClick(colour);
+    });
+    chart.addSeparator();
+    chart.addAction(tr("&Copy Chart to Clipboard"), this, [this] {
+        QWidget* page = FForm.RightPane()->currentWidget();
+        auto* view = qobject_cast<QChartView*>(page);
+        if (!view && page)
+            view = page->findChild<QChartView*>();
+        if (view)
+            QGuiApplication::clipboard()->setPixmap(view->grab());
+    });
+    chart.addAction(tr("&Save Chart..."), FForm.FileCommands(), &TFileCommands::SaveChart);
+}
+
+void TMainMenus::CreateToolBars()
+{
+    FScanningToolBar = FForm.addToolBar(tr("Scanning"));
+    FScanningToolBar->setObjectName(QStringLiteral("ScanningToolbar"));
+    FPathBox = new QComboBox(FScanningToolBar);
+    FPathBox->setObjectName(QStringLiteral("PathComboBox"));
+    FPathBox->setEditable(true);
+    FPathBox->setMinimumWidth(320);
+    FPathBox->setToolTip(tr("Folder, mount point or server to scan"));
+    FScanningToolBar->addWidget(FPathBox);
+    connect(FPathBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { FForm.ScanPath(FPathBox->currentText()); });
+    FScanningToolBar->addAction(FStartScanAction);
+    FScanningToolBar->addAction(FSelectFolderAction);
+
+    FDataToolBar = FForm.addToolBar(tr("Data"));
+    FDataToolBar->setObjectName(QStringLiteral("DataToolbar"));
+    FDataToolBar->addAction(FOpenReportAction);
+    FDataToolBar->addAction(FSaveReportAction);
+    FDataToolBar->addAction(FExportHtmlAction);
+    FDataToolBar->addAction(FStopScanAction);
+}
+
+void TMainMenus::ApplyRestrictedMode()
+{
+    FPathBox->clear();
+    const QString allowed = qEnvironmentVariable("KELVANE");
+    for (const QString& path : allowed.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        FPathBox->addItem(path);
+    FPathBox->setEditable(false);
+    FPathBox->setEnabled(true);
+    FStartScanAction->setVisible(false);
+    FOptionsAction->setVisible(false);
+    FSelectFolderAction->setVisible(false);
+    FExportTextAction->setEnabled(false);
+    FExportHtmlAction->setEnabled(false);
+}
+
+void TMainMenus::ShowRootState(const TRoot* root)
+{
+    FStopScanAction->setVisible(root && root->IsScanning());
+    FRemoveRootAction->setVisible(root && !root->IsScanning());
+}
+
+void TMainMenus::ShowChartForm(bool pie)
+{
+    FPieAction->setChecked(pie);
+    FBarAction->setChecked(!pie);
+}
+
+void TMainMenus::UpdateSizeActionCaptions()
+{
+    FExpandOverAction->setText(tr("Expand Folder &over: %1 MB").arg(FValues.MinimumExpandSize));
+    FRemoveSmallAction->setText(tr("&Remove Folder <%1 MB").arg(FValues.MinimumExpandSize));
+}
+
+void TMainMenus::AskMinimumExpandSize()
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(&FForm, tr("Minimum Expand Size"), tr("Specify the minimum size for expanding and removing:"),
+                                                 QLineEdit::Normal, QStringLiteral("%1 MB").arg(FValues.MinimumExpandSize), &ok);
+    if (!ok)
+        return;
+    const QString digits = QRegularExpression(QStringLiteral("^\\s*-?\\d+")).match(answer).captured().trimmed();
+    if (digits.isEmpty()) {
+        ShowMessage(EEventType::Error, tr("Sorry, this was not a valid number."));
+        return;
+    }
+    FValues.MinimumExpandSize = qAbs(digits.toInt());
+    UpdateSizeActionCaptions();
+}
+
+void TMainMenus::ShowTreeMenu(TFolderData& folder, const QPoint& globalPos)
+{
+    const QString path = ExcludeTrailingPathDelimiter(folder.IsFilesItem() ? folder.Parent->GetFullPath() : folder.GetFullPath());
+    QMenu menu(&FForm);
+    // Programs and the file manager are not offered on shared machines.
+    const bool desktop = !FForm.IsRestricted() && !folder.Root->IsLoadedReport;
+    menu.addAction(tr("&Open"), this, [path] { OpenWithDesktop(path); })->setEnabled(desktop);
+    menu.addAction(tr("Open &Containing Folder"), this, [path] { ShowInFileManager(path); })->setEnabled(desktop);
+    menu.addAction(tr("Copy &Path"), this, [path] { QGuiApplication::clipboard()->setText(path); });
+    menu.addAction(tr("P&roperties"), this, [this, path] {
+        if (!ShowFileManagerProperties(path))
+            FForm.StatusPanels()->ShowMessage(tr("The file manager did not answer"));
+    })->setEnabled(desktop);
+    menu.addSeparator();
+    menu.addAction(tr("&Full Expand"), this, [this] { FForm.ExpandCurrent(260, 0); });
+    menu.addAction(tr("Full &Collapse"), this, [this] { FForm.ExpandCurrent(0, 0); });
+    menu.addAction(tr("Copy &Branch Data to Clipboard"), this, [&folder] {
+        if (const QString error = CopyBranchToClipboard(folder); !error.isEmpty())
+            ShowMessage(EEventType::Error, error);
+    });
+    menu.addAction(tr("&Find Deepest Nesting"), &FForm, &TMainForm::FindDeepestNesting);
+    if (!folder.Parent) {
+        menu.addSeparator();
+        menu.addAction(folder.Root->IsScanning() ? FStopScanAction : FRemoveRootAction);
+    }
+    menu.exec(globalPos);
+}
+
+void TMainMenus::ShowDetailsHeaderMenu(const QPoint& globalPos)
+{
+    QMenu menu(&FForm);
+    for (int type = 0; type < viewtypes::ViewTypeCount; ++type) {
+        QAction* action = menu.addAction(FOptions.Columns.Header(type));
+        action->setCheckable(true);
+        action->setChecked(FOptions.Columns.IsVisible(emDetailsView, type));
+        connect(action, &QAction::triggered, this, [this, type](bool on) {
+            FOptions.Columns.Column(type).Media[emDetailsView].Visible = on;
+            FForm.DetailsModel()->ApplyColumns();
+        });
+    }
+    menu.exec(globalPos);
+}
+
+} // namespace kelvane
