@@ -86,9 +86,10 @@ namespace {
 
 void SortBranchHere(TFolderData* folder, TSortType sortType, int viewType)
 {
-    SortChildrenOf(folder, sortType, viewType);
-    for (TFolderData* child : folder->Children())
-        SortBranchHere(child, sortType, viewType);
+    VisitBranch(folder, [&](TFolderData* node) {
+        SortChildrenOf(node, sortType, viewType);
+        return true;
+    });
 }
 
 } // namespace
