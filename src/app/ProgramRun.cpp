@@ -4,6 +4,7 @@
 #include "GlobalOptions.h"
 #include "PublishedProperties.h"
 #include "lib/ListSeparator.h"
+#include "lib/TerminalText.h"
 #include "reports/AggregateList.h"
 #include "reports/FileList.h"
 #include "reports/HtmlExport.h"
@@ -198,9 +199,7 @@ void TProgramRun::CopyFileLists()
         FActions.SetClipboardText(text);
     // The clipboard of a windowless run ends with the process.
     if (FRun.NoWindow) {
-        const QByteArray bytes = text.toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
+        WriteText(stdout, text.toLocal8Bit());
     }
 }
 

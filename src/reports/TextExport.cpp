@@ -48,8 +48,11 @@ QString HeaderBlock(TFolderData& folder, const TExportTable& table)
 {
     const TDisplayFormat& format = table.Texts.Format();
     TRoot& root = *folder.Root;
-    return ApplicationTitle() + QStringLiteral(" Report, ") + DateStamp() + CrLf + QStringLiteral("  ") + root.ReportCaption() + CrLf
-        + DriveLine(root, QStringLiteral("    "), format) + CrLf + CrLf + table.ColumnHeader() + CrLf;
+    // Each line is one cell: a caption holding the separator, a quote or a
+    // line break must not break the table.
+    return table.Cell(ApplicationTitle() + QStringLiteral(" Report, ") + DateStamp()) + CrLf
+        + table.Cell(QStringLiteral("  ") + root.ReportCaption()) + CrLf + table.Cell(DriveLine(root, QStringLiteral("    "), format))
+        + CrLf + CrLf + table.ColumnHeader() + CrLf;
 }
 
 // Writes the text of a branch piece by piece; returns false when cancelled.

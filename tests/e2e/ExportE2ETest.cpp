@@ -90,6 +90,18 @@ TEST_F(ExportE2E, ExcludedNamesKeepTheirBlanks)
     EXPECT_FALSE(r.Out.contains("old.bak"));
 }
 
+// The header block of a CSV file is quoted like its cells: a title with the
+// separator, a quote or a line break stays one cell.
+TEST_F(ExportE2E, CsvHeaderLinesAreQuotedCells)
+{
+    const QString csv = Dir.path() + "/t.csv";
+    const TProgramResult r = Run({"/TITLE", "Weekly, \"big\"\nreport", "/SAVE", csv, Root});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QStringList lines = Read(csv).split("\r\n");
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[2].toStdString(), "\"  Weekly, \"\"big\"\"\nreport\"") << "the line break stays inside the quoted cell";
+}
+
 TEST_F(ExportE2E, TextExportRowsFollowTheExpandedTreeInSizeOrder)
 {
     if (!FourKClusters)

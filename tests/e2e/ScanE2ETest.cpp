@@ -240,7 +240,8 @@ TEST(ScanE2E, CompareComesBeforeTheReport)
     ASSERT_TRUE(grown.open(QIODevice::WriteOnly));
     grown.write(QByteArray(4321, 'm'));
     grown.close();
-    const auto r = runner.Run({"/NOGUI", "/COMPARE", old, "/XML", now, tree.path() + "/a"}, 30000);
+    const QString rows = tree.path() + "/now.txt";
+    const auto r = runner.Run({"/NOGUI", "/COMPARE", old, "/XML", now, "/SAVE", rows, tree.path() + "/a"}, 30000);
     ASSERT_TRUE(r.Finished);
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     QFile report(now);
@@ -248,6 +249,10 @@ TEST(ScanE2E, CompareComesBeforeTheReport)
     const QByteArray text = report.readAll();
     EXPECT_TRUE(text.contains("<IsCompared>-1</IsCompared>"));
     EXPECT_TRUE(text.contains("<SizeData Size=\"4321\"")) << "the root shows its growth";
+    QFile table(rows);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QString header = QString::fromUtf8(table.readAll()).section("\r\n", 0, 3);
+    EXPECT_TRUE(header.contains(" - Comparison with \"" + tree.path() + "/a/\"")) << header.toStdString();
 }
 
 TEST(ScanE2E, UnwritableReportFailsTheRun)
