@@ -53,16 +53,33 @@ TEST(XMLWriter, PrimitivesWriteExactBytes)
                                         "</Root>\r\n"));
 }
 
+// Each name as it must stand in a report, and read back to its bytes.
 TEST(XMLWriter, EveryNameSurvivesEscaping)
 {
-    const std::string names[] = {"plain", "a&b<c>d\"e'f", "tab\there", "line\nbreak\r", "bad\xff\xfe bytes",
-                                 "literal \\x41 and \\", "ctl\x01\x1f", "Grüße ✓", std::string("nul\0in", 6)};
-    for (const std::string& name : names) {
-        const QByteArray document = "<a v=\"" + XmlEscape(name) + "\">" + XmlEscape(name) + "</a>";
+    const struct {
+        std::string Name;
+        const char* Written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e'f"},
+        {"tab\there", "tab&#9;here"},
+        {"line\nbreak\r", "line&#10;break&#13;"},
+        {"bad\xff\xfe bytes", "bad\\xFF\\xFE bytes"},
+        {"literal \\x41 and \\", "literal \\x5Cx41 and \\"},
+        {"\\x", "\\x5Cx"},
+        {"ctl\x01\x1f\x7f", "ctl\\x01\\x1F\\x7F"},
+        {"Grüße ✓", "Grüße ✓"},
+        {"cut \xc3", "cut \\xC3"},
+        {"overlong \xc0\xaf", "overlong \\xC0\\xAF"},
+        {std::string("nul\0in", 6), "nul\\x00in"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XmlEscape(c.Name).toStdString(), c.Written) << c.Name;
+        const QByteArray document = QByteArray("<a v=\"") + c.Written + "\">" + c.Written + "</a>";
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_buffer(document.constData(), size_t(document.size()))) << document.toStdString();
-        EXPECT_EQ(XmlUnescapeBytes(doc.child("a").child_value()), name);
-        EXPECT_EQ(XmlUnescapeBytes(doc.child("a").attribute("v").value()), name);
+        EXPECT_EQ(XmlUnescapeBytes(doc.child("a").child_value()), c.Name);
+        EXPECT_EQ(XmlUnescapeBytes(doc.child("a").attribute("v").value()), c.Name);
     }
 }
 
