@@ -229,4 +229,34 @@ TEST_F(XMLReport, HistoryEntriesAndWhoGetsOne)
     EXPECT_FALSE(BelongsInHistory(*root)) << "a scan that counted no file stays out";
 }
 
+// A scan stopped half way counted some of the files only: it stays out of
+// the history, and the next full scan of the same tree goes in.
+TEST_F(XMLReport, AStoppedScanStaysOutOfTheHistory)
+{
+    for (int i = 0; i < 200; ++i) {
+        MakeFolder("d" + std::to_string(i));
+        MakeFile("d" + std::to_string(i) + "/f", 10);
+    }
+    bool ended = false;
+    auto connection = QObject::connect(Roots.get(), &kelvane::TRoots::ScanEnded, [&] { ended = true; });
+    const auto roots = Roots->ScanPath(Dir.path(), Settings);
+    ASSERT_EQ(roots.size(), 1u);
+    TRoot* root = roots.front();
+    ASSERT_TRUE(root->IsScanning()) << "the scan runs in the background";
+    root->Stop();
+    QElapsedTimer timer; // only a safety net
+    timer.start();
+    while (!ended && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(connection);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(root->Aborted);
+    EXPECT_FALSE(BelongsInHistory(*root));
+
+    root = Scan(Dir.path());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->RootFolder->SizeData().Files, 200);
+    EXPECT_TRUE(BelongsInHistory(*root));
+}
+
 } // namespace
