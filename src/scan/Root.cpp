@@ -214,7 +214,7 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
     StartTick = TickCount();
     SettledMax = 0;
     if (!FPool) {
-        FPool = std::make_unique<TWorkerThreadPool>();
+        FPool = std::make_unique<TWorkerThreadPool>(nullptr, Roots.Dispatcher());
         FPool->SetIdleTimeout(1000);
         FPool->SetOnAllDone([this] { ScanFinished(); });
     }

@@ -7,7 +7,9 @@
 #include "lib/platform/Paths.h"
 
 #include <QDir>
+#include <QThread>
 #include <algorithm>
+#include <sys/resource.h>
 #include <unordered_map>
 
 namespace kelvane {
@@ -29,6 +31,7 @@ bool ReportPathError(int32_t code, const QString& path, bool show)
 
 TRoots::TRoots(QObject* parent)
     : QObject(parent)
+    , FDispatcher(std::make_shared<TQtDispatcher>(this))
 {
     FTimer.setInterval(400);
     connect(&FTimer, &QTimer::timeout, this, [this] {
@@ -36,6 +39,33 @@ TRoots::TRoots(QObject* parent)
         ReportScanErrors();
     });
     FTimer.start();
+    // Connected first: a waiting root starts before anyone asks whether
+    // scanning has ended.
+    connect(this, &TRoots::ScanEnded, this, &TRoots::StartWaitingScans);
+}
+
+int TRoots::DefaultConcurrentScans()
+{
+    // A scanning root holds a few dozen descriptors at most (one per folder
+    // open along each thread's way down); processors limit what helps.
+    struct rlimit files {};
+    const long descriptors = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY ? long(files.rlim_cur) : 65536;
+    return int(std::clamp((descriptors - 100) / 64, 1L, long(2 * std::max(1, QThread::idealThreadCount()))));
+}
+
+int TRoots::ScanningCount() const
+{
+    return int(std::count_if(FRoots.begin(), FRoots.end(), [](const auto& r) { return r->IsScanning(); }));
+}
+
+void TRoots::StartWaitingScans()
+{
+    while (!FWaiting.empty() && !Closing && ScanningCount() < ConcurrentScans) {
+        TWaitingScan next = std::move(FWaiting.front());
+        FWaiting.pop_front();
+        if (!next.Root->Scan(next.Settings, nullptr, next.PostProcessing ? &*next.PostProcessing : nullptr))
+            Remove(next.Root);
+    }
 }
 
 TRoots::~TRoots()
@@ -87,12 +117,30 @@ std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TScanSettings& s
     }
     if (!path.contains(QLatin1Char('*')) && !path.contains(QLatin1Char('?'))) {
         TRoot* root = FindOrAdd(path);
+        if (!title.isEmpty())
+            root->ScanTitle = title;
+        const auto waiting = std::find_if(FWaiting.begin(), FWaiting.end(), [root](const auto& w) { return w.Root == root; });
+        if (waiting != FWaiting.end()) {
+            // Given again while waiting: one scan writes the outputs of both.
+            if (postProcessing && waiting->PostProcessing)
+                waiting->PostProcessing->More.push_back(*postProcessing);
+            else if (postProcessing)
+                waiting->PostProcessing = *postProcessing;
+            result.push_back(root);
+            return result;
+        }
+        if (!root->IsScanning() && ScanningCount() >= ConcurrentScans) {
+            TWaitingScan scan{root, settings, {}};
+            if (postProcessing)
+                scan.PostProcessing = *postProcessing;
+            FWaiting.push_back(std::move(scan));
+            result.push_back(root);
+            return result;
+        }
         if (!root->Scan(settings, nullptr, postProcessing)) {
             Remove(root);
             return result;
         }
-        if (!title.isEmpty())
-            root->ScanTitle = title;
         result.push_back(root);
         return result;
     }
@@ -124,6 +172,7 @@ void TRoots::Remove(TRoot* root)
     if (it == FRoots.end())
         return;
     root->Stop();
+    std::erase_if(FWaiting, [root](const auto& w) { return w.Root == root; });
     emit RootAboutToBeRemoved(root);
     std::unique_ptr<TRoot> doomed = std::move(*it);
     FRoots.erase(it);
@@ -183,7 +232,7 @@ void TRoots::Clear()
 
 bool TRoots::IsAnyScanning() const
 {
-    return std::any_of(FRoots.begin(), FRoots.end(), [](const auto& r) { return r->IsScanning(); });
+    return !FWaiting.empty() || std::any_of(FRoots.begin(), FRoots.end(), [](const auto& r) { return r->IsScanning(); });
 }
 
 void TRoots::AddNewNode(TFolderData* node, uint32_t generation)

@@ -1,8 +1,10 @@
 #pragma once
 #include "Root.h"
+#include "lib/Dispatcher.h"
 
 #include <QObject>
 #include <QTimer>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -44,6 +46,7 @@ public:
     // stay (the disk is not touched either way).
     void RemoveNode(TFolderData* node, bool subtract);
     void Clear();
+    // True while a root scans or waits for its turn.
     bool IsAnyScanning() const;
     const std::vector<std::unique_ptr<TRoot>>& Items() const { return FRoots; }
 
@@ -67,6 +70,14 @@ public:
     bool Closing = false;
     // Worker threads per root; 0: eight per processor.
     int ThreadLimit = 0;
+    // Roots that scan at once; more wait for their turn, so that a command
+    // line naming thousands of roots runs out of neither threads nor file
+    // descriptors.
+    int ConcurrentScans = DefaultConcurrentScans();
+    static int DefaultConcurrentScans();
+    // Hands the pools' calls to the user-interface thread: one for all roots,
+    // so a root costs no descriptor once its scan has ended.
+    const std::shared_ptr<IDispatcher>& Dispatcher() const { return FDispatcher; }
 
 signals:
     // Brackets for views: a root is appended, or removed.
@@ -87,6 +98,15 @@ signals:
 
 private:
     friend class TRoot;
+    struct TWaitingScan {
+        TRoot* Root = nullptr;
+        TScanSettings Settings;
+        std::optional<TPostProcessInformation> PostProcessing;
+    };
+    int ScanningCount() const;
+    void StartWaitingScans();
+    std::deque<TWaitingScan> FWaiting;
+    std::shared_ptr<IDispatcher> FDispatcher;
     std::vector<std::unique_ptr<TRoot>> FRoots;
     std::mutex FNewNodesLock;
     std::vector<std::pair<TFolderData*, uint32_t>> FNewNodes;

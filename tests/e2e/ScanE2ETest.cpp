@@ -170,6 +170,31 @@ TEST(ScanE2E, UnreadableFoldersAreMarkedAndSummed)
     EXPECT_TRUE(rows.contains(tree.path() + "/a\t"));
 }
 
+// Many roots under a small descriptor limit: they take turns, and every one
+// is scanned and writes its output.
+TEST(ScanE2E, ManyRootsTakeTurns)
+{
+    QTemporaryDir tree;
+    QStringList arguments = {"--nofile=256:256", "--", DROMLET_PATH, "/NOGUI", "/SAVE", tree.path() + "/out/t.txt"};
+    const int roots = 300;
+    for (int i = 0; i < roots; ++i) {
+        const QString root = tree.path() + QString("/r%1").arg(i);
+        ASSERT_TRUE(QDir().mkpath(root + "/inner"));
+        arguments.append(root);
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", tree.path() + "/data");
+    env.insert("XDG_CONFIG_HOME", tree.path() + "/config");
+    program.setProcessEnvironment(env);
+    program.start("prlimit", arguments);
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(tree.path() + "/out/t.txt"));
+    for (int i = 2; i <= roots; ++i)
+        ASSERT_TRUE(QFile::exists(tree.path() + QString("/out/t_%1.txt").arg(i))) << i;
+}
+
 TEST(ScanE2E, ProgramsAppendingToTheHistoryAtOnceLoseNothing)
 {
     TProgramRunner runner;
