@@ -5,6 +5,33 @@
 #include <QtTest>
 #include <ctime>
 
+// Sets an environment variable for one scope and puts back what was there,
+// also when a failed check leaves the test early.
+class TEnvironmentValue {
+public:
+    TEnvironmentValue(const char* name, const QByteArray& value)
+        : FName(name)
+        , FHad(qEnvironmentVariableIsSet(name))
+        , FEarlier(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~TEnvironmentValue()
+    {
+        if (FHad)
+            qputenv(FName, FEarlier);
+        else
+            qunsetenv(FName);
+    }
+    TEnvironmentValue(const TEnvironmentValue&) = delete;
+    TEnvironmentValue& operator=(const TEnvironmentValue&) = delete;
+
+private:
+    const char* FName;
+    bool FHad;
+    QByteArray FEarlier;
+};
+
 // A view test's main: offscreen window tests in a home of their own, with
 // the program's settings names, English numbers and dates in UTC whatever
 // the machine uses.
