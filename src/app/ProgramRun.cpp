@@ -160,7 +160,7 @@ void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& 
     if (p.Flags & TPostProcessInformation::ppXml) {
         const QString& file = p.XmlFile;
         if (const QString error = SaveXMLReport(root, file); !error.isEmpty())
-            Fail(QStringLiteral("An error occured while writing to the file: %1\r\nError: %2").arg(file, error));
+            Fail(QStringLiteral("An error occurred while writing to the file: %1\r\nError: %2").arg(file, error));
     }
     if ((p.Flags & TPostProcessInformation::ppChart) && FActions.SaveChart)
         Report(FActions.SaveChart(root, p.ChartFile, p.BarChart));

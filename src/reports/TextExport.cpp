@@ -83,11 +83,11 @@ QString ExportTextFile(TFolderData& folder, const QString& fileName, const TExpo
 
     TBufferedFileStream file;
     if (const QString error = file.Open(fileName, append); !error.isEmpty())
-        return QStringLiteral("An error occured while opening the file: ") + fileName + CrLf + error;
+        return QStringLiteral("An error occurred while opening the file: ") + fileName + CrLf + error;
     WriteBranchText(folder, options, table, progress, [&file](const QString& text) { file.WriteBuffered(text.toUtf8()); });
     // A cancelled export keeps the rows written so far.
     if (const QString error = file.Commit(); !error.isEmpty())
-        return QStringLiteral("An error occured while writing to the file: ") + fileName + CrLf + error;
+        return QStringLiteral("An error occurred while writing to the file: ") + fileName + CrLf + error;
     return {};
 }
 

@@ -310,7 +310,7 @@ QString SaveChartImage(const TMainChartData& data, const QString& fileName, QSiz
     if (format == "JPEG")
         writer.setQuality(80);
     if (!writer.write(image))
-        return QStringLiteral("An error occured while writing to the file: %1\r\n%2").arg(fileName, writer.errorString());
+        return QStringLiteral("An error occurred while writing to the file: %1\r\n%2").arg(fileName, writer.errorString());
     return {};
 }
 

@@ -299,7 +299,7 @@ TEST_F(ExportE2E, AFailedOutputFailsTheRunAndTheOthersAreWritten)
     const auto r = Run({"/SAVE", Dir.path() + "/file/not-a-folder/x.txt", "/HTML", html, "/XML", xml, Root});
     ASSERT_TRUE(r.Finished);
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(r.Err.contains("An error occured while opening the file: " + Dir.path() + "/file/not-a-folder/x.txt")) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("An error occurred while opening the file: " + Dir.path() + "/file/not-a-folder/x.txt")) << r.Err.toStdString();
     EXPECT_TRUE(Read(html).contains("</TABLE>"));
     EXPECT_TRUE(Read(xml).contains("<Path>" + Root + "/</Path>"));
 }

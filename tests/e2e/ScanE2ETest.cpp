@@ -295,7 +295,7 @@ TEST(ScanE2E, UnwritableReportFailsTheRun)
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err.trimmed().split(QRegularExpression("\r?\n")),
               QStringList({"Path \"/proc/forbidden\": Unable to create directory",
-                           "An error occured while writing to the file: /proc/forbidden/r.xml", "Error: Unable to create directory"}))
+                           "An error occurred while writing to the file: /proc/forbidden/r.xml", "Error: Unable to create directory"}))
         << r.Err.toStdString();
     EXPECT_TRUE(QFile::exists(written)) << "the other outputs are still written";
 }
