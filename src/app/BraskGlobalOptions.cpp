@@ -32,13 +32,13 @@ TBraskGlobalOptions::TBraskGlobalOptions(const QString& folder, const QString& f
         return;
     QFile file(FXmlFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        FLoadErrors.append(QStringLiteral("An error occured while opening the file: %1\": %2").arg(FXmlFile, file.errorString()));
+        FLoadErrors.append(QStringLiteral("An error occurred while opening the file: %1\": %2").arg(FXmlFile, file.errorString()));
         return;
     }
     const QByteArray data = file.readAll();
     const pugi::xml_parse_result result = FDocument.load_buffer(data.constData(), size_t(data.size()));
     if (!result) {
-        FLoadErrors.append(QStringLiteral("An error occured while parsing the XML file: %1").arg(QString::fromUtf8(result.description())));
+        FLoadErrors.append(QStringLiteral("An error occurred while parsing the XML file: %1").arg(QString::fromUtf8(result.description())));
         FDocument.reset();
         return;
     }

@@ -75,7 +75,6 @@ void TGlobalOptions::Load()
     }
     if (ViewType == viewtypes::vt_wasted)
         ViewType = viewtypes::vt_size;
-    ComputeHistoryFilePath();
 }
 
 void TGlobalOptions::Save()
@@ -164,14 +163,14 @@ void TGlobalOptions::SetSpaceWidth(int measured)
     FSpaceWidth = measured > 2 ? measured : 4;
 }
 
-void TGlobalOptions::ComputeHistoryFilePath()
+QString TGlobalOptions::HistoryFilePath() const
 {
     const QString folder = ShareHistoryFile
         ? QStringLiteral("/var/lib/kelvane")
         : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + OrganizationName()
             + QLatin1Char('/') + ApplicationTitle();
     QDir().mkpath(folder);
-    FHistoryFilePath = folder + QStringLiteral("/scanhistory.xml");
+    return folder + QStringLiteral("/scanhistory.xml");
 }
 
 TGlobalOptions& GlobalOptions()

@@ -110,7 +110,8 @@ public:
     void NoteRecentlyScanned(const QString& path);
 
     bool NoWindow() const { return FNoWindow; }
-    QString HistoryFilePath() const { return FHistoryFilePath; }
+    // Follows ShareHistroyFile, also when the command line changes it; makes the folder.
+    QString HistoryFilePath() const;
 
     // The blank width of the main window's font, for lining up tree values.
     void SetSpaceWidth(int measured);
@@ -182,12 +183,10 @@ private:
     void SetExcludePatterns(const QStringList& list) { ExcludePatternList.SetPatternArray(list); }
     QStringList GetIncludePatterns() const { return IncludePatternList.Patterns(); }
     void SetIncludePatterns(const QStringList& list) { IncludePatternList.SetPatternArray(list); }
-    void ComputeHistoryFilePath();
 
     std::array<TMediaSettings*, MediumCount> FMedia{};
     bool FNoWindow = false;
     int FSpaceWidth = 4;
-    QString FHistoryFilePath;
 };
 
 // The one options object of the process; set up by the program entry.

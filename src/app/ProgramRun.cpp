@@ -4,6 +4,7 @@
 #include "GlobalOptions.h"
 #include "PublishedProperties.h"
 #include "lib/ListSeparator.h"
+#include "lib/TerminalText.h"
 #include "reports/AggregateList.h"
 #include "reports/FileList.h"
 #include "reports/HtmlExport.h"
@@ -159,7 +160,7 @@ void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& 
     if (p.Flags & TPostProcessInformation::ppXml) {
         const QString& file = p.XmlFile;
         if (const QString error = SaveXMLReport(root, file); !error.isEmpty())
-            Fail(QStringLiteral("An error occured while writing to the file: %1\r\nError: %2").arg(file, error));
+            Fail(QStringLiteral("An error occurred while writing to the file: %1\r\nError: %2").arg(file, error));
     }
     if ((p.Flags & TPostProcessInformation::ppChart) && FActions.SaveChart)
         Report(FActions.SaveChart(root, p.ChartFile, p.BarChart));
@@ -198,9 +199,7 @@ void TProgramRun::CopyFileLists()
         FActions.SetClipboardText(text);
     // The clipboard of a windowless run ends with the process.
     if (FRun.NoWindow) {
-        const QByteArray bytes = text.toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
+        WriteText(stdout, text.toLocal8Bit());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "EventLog.h"
 
 #include "ApplicationInfo.h"
+#include "TerminalText.h"
 
 #include <QMutex>
 #include <cstdio>
@@ -23,8 +24,7 @@ void WriteEventLog(EEventType type, const QString& text)
     openlog(ident.constData(), LOG_PID, LOG_USER);
     syslog(priority, "%s", line.constData());
     closelog();
-    std::fprintf(stderr, "%s\n", line.constData());
-    std::fflush(stderr);
+    WriteText(stderr, line + '\n');
 }
 
 void SetMessageSink(TMessageSink sink)

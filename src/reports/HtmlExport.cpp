@@ -35,7 +35,7 @@ QString ExportHTMLFile(TFolderData& folder, const QString& fileName, const TExpo
 
     TBufferedFileStream file;
     if (const QString error = file.Open(fileName, false); !error.isEmpty())
-        return QStringLiteral("An error occured while opening the file: ") + fileName;
+        return QStringLiteral("An error occurred while opening the file: ") + fileName;
     auto line = [&file](const QString& text) { file.WriteBuffered((text + QStringLiteral("\r\n")).toUtf8()); };
     const QString title = HtmlEscaped(ApplicationTitle());
 
@@ -68,7 +68,7 @@ QString ExportHTMLFile(TFolderData& folder, const QString& fileName, const TExpo
     line(QStringLiteral("</TABLE>"));
     line(QStringLiteral("</BODY></HTML>"));
     if (const QString error = file.Commit(); !error.isEmpty())
-        return QStringLiteral("An error occured while writing to the file: ") + fileName + QStringLiteral("\r\n") + error;
+        return QStringLiteral("An error occurred while writing to the file: ") + fileName + QStringLiteral("\r\n") + error;
     return {};
 }
 

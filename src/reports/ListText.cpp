@@ -59,7 +59,7 @@ QString SaveListToFile(const TListTable& list, const QString& fileName, bool app
 
     TBufferedFileStream file;
     if (const QString error = file.Open(fileName, append); !error.isEmpty())
-        return QStringLiteral("An error occured while opening the file: ") + fileName + QStringLiteral("\r\n") + error;
+        return QStringLiteral("An error occurred while opening the file: ") + fileName + QStringLiteral("\r\n") + error;
     const QString text = list.Text(separator, quote, includeHeader);
     const bool mark = file.IsNewFile();
     if (csv) {
@@ -73,7 +73,7 @@ QString SaveListToFile(const TListTable& list, const QString& fileName, bool app
         file.WriteBuffered(QByteArray(utf16(text)));
     }
     if (const QString error = file.Commit(); !error.isEmpty())
-        return QStringLiteral("An error occured while writing to the file: ") + fileName + QStringLiteral("\r\n") + error;
+        return QStringLiteral("An error occurred while writing to the file: ") + fileName + QStringLiteral("\r\n") + error;
     return {};
 }
 

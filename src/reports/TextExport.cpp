@@ -48,8 +48,11 @@ QString HeaderBlock(TFolderData& folder, const TExportTable& table)
 {
     const TDisplayFormat& format = table.Texts.Format();
     TRoot& root = *folder.Root;
-    return ApplicationTitle() + QStringLiteral(" Report, ") + DateStamp() + CrLf + QStringLiteral("  ") + root.ReportCaption() + CrLf
-        + DriveLine(root, QStringLiteral("    "), format) + CrLf + CrLf + table.ColumnHeader() + CrLf;
+    // Each line is one cell: a caption holding the separator, a quote or a
+    // line break must not break the table.
+    return table.Cell(ApplicationTitle() + QStringLiteral(" Report, ") + DateStamp()) + CrLf
+        + table.Cell(QStringLiteral("  ") + root.ReportCaption()) + CrLf + table.Cell(DriveLine(root, QStringLiteral("    "), format))
+        + CrLf + CrLf + table.ColumnHeader() + CrLf;
 }
 
 // Writes the text of a branch piece by piece; returns false when cancelled.
@@ -80,11 +83,11 @@ QString ExportTextFile(TFolderData& folder, const QString& fileName, const TExpo
 
     TBufferedFileStream file;
     if (const QString error = file.Open(fileName, append); !error.isEmpty())
-        return QStringLiteral("An error occured while opening the file: ") + fileName + CrLf + error;
+        return QStringLiteral("An error occurred while opening the file: ") + fileName + CrLf + error;
     WriteBranchText(folder, options, table, progress, [&file](const QString& text) { file.WriteBuffered(text.toUtf8()); });
     // A cancelled export keeps the rows written so far.
     if (const QString error = file.Commit(); !error.isEmpty())
-        return QStringLiteral("An error occured while writing to the file: ") + fileName + CrLf + error;
+        return QStringLiteral("An error occurred while writing to the file: ") + fileName + CrLf + error;
     return {};
 }
 

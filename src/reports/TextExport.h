@@ -12,7 +12,7 @@ class TFolderData;
 // separator when the file name ends in ".csv" (any case). The file is
 // written in UTF-8 and replaces the target only when complete (with append,
 // the text goes to the end of an existing file). Returns an empty text or
-// the error: "An error occured while opening the file: ..." or "... while
+// the error: "An error occurred while opening the file: ..." or "... while
 // writing to the file: ...".
 QString ExportTextFile(TFolderData& folder, const QString& fileName, const TExportOptions& options, bool append = false,
                        const TReportProgress& progress = {});

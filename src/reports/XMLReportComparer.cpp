@@ -127,8 +127,8 @@ private:
             if (!FCurrent) {
                 FResumeAt = parent;
                 FSkippedDepth = 1;
-                if (!Ask(QStringLiteral("An error occured while parsing the XML file: %1\r\nDo you want to continue?").arg(why)))
-                    throw TReportStop{QStringLiteral("An error occured while parsing the XML file: ") + why};
+                if (!Ask(QStringLiteral("An error occurred while parsing the XML file: %1\r\nDo you want to continue?").arg(why)))
+                    throw TReportStop{QStringLiteral("An error occurred while parsing the XML file: ") + why};
             }
             return;
         }

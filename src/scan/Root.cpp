@@ -294,6 +294,9 @@ QString TRoot::ReportCaption()
         caption += QStringLiteral("  Filter: ") + IncludePatterns.GetPatternsText();
     if (CreatedPastDaysOnly > 0)
         caption += QStringLiteral(" - [Created in the past %1 days]").arg(CreatedPastDaysOnly);
+    // Values of a comparison are growth, not sizes: every title says so.
+    if (IsCompared)
+        caption += QStringLiteral(" - Comparison with \"%1\"").arg(ComparedPath);
     return caption;
 }
 

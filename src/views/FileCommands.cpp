@@ -95,7 +95,7 @@ void TFileCommands::SaveReport()
     Run({EDialog::Save, tr("Save Kelvane Data"), QStringLiteral("XML Reports (*.xml)"), false,
          [root](const QString& file, const TReportProgress& progress) {
              const QString error = SaveXMLReport(*root, file, progress);
-             return error.isEmpty() ? error : QStringLiteral("An error occured while writing to the file: %1\r\nError: %2").arg(file, error);
+             return error.isEmpty() ? error : QStringLiteral("An error occurred while writing to the file: %1\r\nError: %2").arg(file, error);
          }});
 }
 

@@ -310,14 +310,14 @@ QString SaveChartImage(const TMainChartData& data, const QString& fileName, QSiz
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     const std::unique_ptr<QFileDevice> file = OpenOutputFile(fileName, false);
     if (!file->isOpen())
-        return QStringLiteral("An error occured while opening the file: %1\r\n%2").arg(fileName, file->errorString());
+        return QStringLiteral("An error occurred while opening the file: %1\r\n%2").arg(fileName, file->errorString());
     QImageWriter writer(file.get(), format);
     if (format == "JPEG")
         writer.setQuality(80);
     if (!writer.write(image))
-        return QStringLiteral("An error occured while writing to the file: %1\r\n%2").arg(fileName, writer.errorString());
+        return QStringLiteral("An error occurred while writing to the file: %1\r\n%2").arg(fileName, writer.errorString());
     if (auto* save = dynamic_cast<QSaveFile*>(file.get()); save && !save->commit())
-        return QStringLiteral("An error occured while writing to the file: %1\r\n%2").arg(fileName, save->errorString());
+        return QStringLiteral("An error occurred while writing to the file: %1\r\n%2").arg(fileName, save->errorString());
     return {};
 }
 

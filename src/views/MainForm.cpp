@@ -117,7 +117,7 @@ void TMainForm::LoadWindowValues()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         FValues.ToolBarBreak = screen->availableGeometry().width() <= 1600;
     if (const QString error = FValues.Load(FOptions.Settings()); !error.isEmpty())
-        ShowMessage(EEventType::Error, QStringLiteral("An error occured while reading application settings: ") + error);
+        ShowMessage(EEventType::Error, QStringLiteral("An error occurred while reading application settings: ") + error);
 }
 
 void TMainForm::CreatePanes()

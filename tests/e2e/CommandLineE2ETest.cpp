@@ -89,7 +89,8 @@ TEST(ProgramE2E, SearchSwitchNeedsTheSearchWindow)
 {
     TProgramRunner runner;
     const auto r = runner.Run({"/NOGUI", "/SEARCH"});
-    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err, "The file search window is not available in this version\n");
 }
 
 } // namespace

@@ -92,6 +92,18 @@ TEST_F(ExportE2E, ExcludedNamesKeepTheirBlanks)
     EXPECT_FALSE(r.Out.contains("old.bak"));
 }
 
+// The header block of a CSV file is quoted like its cells: a title with the
+// separator, a quote or a line break stays one cell.
+TEST_F(ExportE2E, CsvHeaderLinesAreQuotedCells)
+{
+    const QString csv = Dir.path() + "/t.csv";
+    const TProgramResult r = Run({"/TITLE", "Weekly, \"big\"\nreport", "/SAVE", csv, Root});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QStringList lines = Read(csv).split("\r\n");
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[2].toStdString(), "\"  Weekly, \"\"big\"\"\nreport\"") << "the line break stays inside the quoted cell";
+}
+
 TEST_F(ExportE2E, TextExportRowsFollowTheExpandedTreeInSizeOrder)
 {
     if (!FourKClusters)
@@ -289,7 +301,7 @@ TEST_F(ExportE2E, AFailedOutputFailsTheRunAndTheOthersAreWritten)
     const auto r = Run({"/SAVE", Dir.path() + "/file/not-a-folder/x.txt", "/HTML", html, "/XML", xml, Root});
     ASSERT_TRUE(r.Finished);
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(r.Err.contains("An error occured while opening the file: " + Dir.path() + "/file/not-a-folder/x.txt")) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("An error occurred while opening the file: " + Dir.path() + "/file/not-a-folder/x.txt")) << r.Err.toStdString();
     EXPECT_TRUE(Read(html).contains("</TABLE>"));
     EXPECT_TRUE(Read(xml).contains("<Path>" + Root + "/</Path>"));
 }

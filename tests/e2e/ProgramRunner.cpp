@@ -26,6 +26,11 @@ TProgramResult TProgramRunner::Run(const QStringList& arguments, int timeoutMs, 
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // English numbers and dates in UTC unless a test asks for another locale.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    env.remove(QStringLiteral("LANG"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     if (extra)
         for (const QString& key : extra->keys())
             env.insert(key, extra->value(key));

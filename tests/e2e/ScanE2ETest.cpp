@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +42,14 @@ TEST(ScanE2E, WindowlessScanEndsByItself)
     ASSERT_TRUE(r.Finished) << "the run must end by itself";
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+    QFile history(runner.Home() + "/data/Brask Software/Kelvane Professional/scanhistory.xml");
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly)) << "the finished scan is in the history";
+    const QByteArray entries = history.readAll();
+    EXPECT_EQ(entries.count("<Root path="), 1) << entries.toStdString();
+    EXPECT_TRUE(entries.contains(QString("<Root path=\"%1/\">").arg(tree.path()).toUtf8())) << entries.toStdString();
+    EXPECT_TRUE(entries.contains("<SizeData Size=\"3000\" ")) << entries.toStdString();
+    EXPECT_TRUE(entries.contains(" Files=\"3\" Folders=\"3\" ")) << entries.toStdString();
 }
 
 TEST(ScanE2E, SeveralRootsAndOneMissing)
@@ -337,25 +346,50 @@ TEST(ScanE2E, ASparseFileOfEightTebibytesIsCountedWhole)
     EXPECT_TRUE(text.contains(" CDRom=\"8796093022208\" Files=\"1\"")) << text.left(3000).toStdString();
 }
 
+// The SizeData line of a folder in a written report.
+QByteArray SizeDataOf(const QByteArray& report, const QString& folder)
+{
+    const qsizetype at = report.indexOf("<Folder fullpath=\"" + folder.toUtf8() + "\" IsFilesNode=\"0\">");
+    if (at < 0)
+        return "<no folder " + folder.toUtf8() + ">";
+    const qsizetype line = report.indexOf("<SizeData ", at);
+    return report.mid(line, report.indexOf('\n', line) - line).trimmed();
+}
+
+// A compared report shows each folder's growth: a new file adds to its
+// folders, a deleted folder shows what it held as negative values.
 TEST(ScanE2E, CompareComesBeforeTheReport)
 {
     TProgramRunner runner;
     QTemporaryDir tree;
     MakeTree(tree.path());
+    const QString a = tree.path() + "/a";
     const QString old = tree.path() + "/old.xml", now = tree.path() + "/now.xml";
-    ASSERT_EQ(runner.Run({"/NOGUI", "/XML", old, tree.path() + "/a"}).ExitCode, 0);
-    QFile grown(tree.path() + "/a/more.bin");
+    ASSERT_EQ(runner.Run({"/NOGUI", "/XML", old, a}).ExitCode, 0);
+    QFile grown(a + "/more.bin");
     ASSERT_TRUE(grown.open(QIODevice::WriteOnly));
     grown.write(QByteArray(4321, 'm'));
     grown.close();
-    const auto r = runner.Run({"/NOGUI", "/COMPARE", old, "/XML", now, tree.path() + "/a"}, 30000);
+    ASSERT_TRUE(QDir(a + "/b").removeRecursively()); // held z.log, 1000 bytes
+    const QString rows = tree.path() + "/now.txt";
+    const auto r = runner.Run({"/NOGUI", "/COMPARE", old, "/XML", now, "/SAVE", rows, a}, 30000);
     ASSERT_TRUE(r.Finished);
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
     QFile report(now);
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QByteArray text = report.readAll();
     EXPECT_TRUE(text.contains("<IsCompared>-1</IsCompared>"));
-    EXPECT_TRUE(text.contains("<SizeData Size=\"4321\"")) << "the root shows its growth";
+    const QByteArray root = SizeDataOf(text, a + "/"), gone = SizeDataOf(text, a + "/b/");
+    EXPECT_TRUE(root.startsWith("<SizeData Size=\"3321\" ")) << "4321 bytes more, 1000 less: " << root.toStdString();
+    EXPECT_TRUE(root.contains(" Files=\"0\" Folders=\"-1\" ")) << root.toStdString();
+    EXPECT_TRUE(gone.startsWith("<SizeData Size=\"-1000\" ")) << "the deleted folder: " << gone.toStdString();
+    EXPECT_TRUE(gone.contains(" Files=\"-1\" Folders=\"0\" ")) << gone.toStdString();
+    EXPECT_TRUE(gone.contains(" Allocated=\"-")) << gone.toStdString();
+    QFile table(rows);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QString header = QString::fromUtf8(table.readAll()).section("\r\n", 0, 3);
+    EXPECT_TRUE(header.contains(" - Comparison with \"" + a + "/\"")) << header.toStdString();
 }
 
 TEST(ScanE2E, UnwritableReportFailsTheRun)
@@ -363,10 +397,15 @@ TEST(ScanE2E, UnwritableReportFailsTheRun)
     TProgramRunner runner;
     QTemporaryDir tree;
     MakeTree(tree.path());
-    const auto r = runner.Run({"/NOGUI", "/XML", "/proc/forbidden/r.xml", tree.path()}, 30000);
+    const QString written = tree.path() + "/r.xml";
+    const auto r = runner.Run({"/NOGUI", "/XML", "/proc/forbidden/r.xml", "/XML", written, tree.path()}, 30000);
     ASSERT_TRUE(r.Finished);
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_FALSE(r.Err.isEmpty());
+    EXPECT_EQ(r.Err.trimmed().split(QRegularExpression("\r?\n")),
+              QStringList({"Path \"/proc/forbidden\": Unable to create directory",
+                           "An error occurred while writing to the file: /proc/forbidden/r.xml", "Error: Unable to create directory"}))
+        << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(written)) << "the other outputs are still written";
 }
 
 // Without a display nobody could see a window: every run behaves as with
@@ -388,9 +427,12 @@ TEST(ScanE2E, WithoutADisplayRunsAreWindowless)
         const auto r = runner.Run(c.Arguments, 30000);
         ASSERT_TRUE(r.Finished) << c.Arguments.join(' ').toStdString() << ": the run must end by itself";
         EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
         EXPECT_TRUE(r.Out.contains(c.Printed)) << r.Out.toStdString();
     }
-    EXPECT_TRUE(QFile::exists(tree.path() + "/out.txt"));
+    QFile text(tree.path() + "/out.txt");
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().contains(("\r\n" + tree.path() + "/a\t").toUtf8())) << "the root's row";
 }
 
 } // namespace

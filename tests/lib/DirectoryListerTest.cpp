@@ -133,8 +133,17 @@ TEST_F(ListingFixture, ListingBelowAnOpenFolder)
     EXPECT_NE(child.OpenAt(parent.Fd(), "to-folder"), 0) << "a link is not entered below an open folder";
 }
 
+// Whether /proc is mounted on its own (it is not in some containers).
+bool ProcIsItsOwnMount()
+{
+    struct stat root, proc;
+    return ::stat("/", &root) == 0 && ::stat("/proc/self", &proc) == 0 && root.st_dev != proc.st_dev;
+}
+
 TEST(Listing, MountPointsCarryTheReparseBit)
 {
+    if (!ProcIsItsOwnMount())
+        GTEST_SKIP() << "/proc is not mounted on its own here";
     const auto all = ListAll("/");
     ASSERT_EQ(all.count("proc"), 1u);
     EXPECT_TRUE(all.at("proc").IsDirectory());
@@ -147,7 +156,10 @@ TEST(Listing, MissingFolderAndFileGiveTheirCodes)
     const int32_t missing = lister.Open("/no/such/folder");
     EXPECT_EQ(WindowsErrorCode(missing), 2);
     EXPECT_EQ(ErrnoOfErrorCode(missing), ENOENT);
-    EXPECT_EQ(WindowsErrorCode(lister.Open("/etc/hostname")), 3) << "not a folder";
+    QTemporaryDir dir;
+    const std::string file = Local(dir) + "plain";
+    WriteFile(file, 1);
+    EXPECT_EQ(WindowsErrorCode(lister.Open(file)), 3) << "not a folder";
 }
 
 TEST(Listing, UnreadableFolderIsAccessDenied)
@@ -207,6 +219,13 @@ TEST(Listing, PathsLongerThanTheSystemLimit)
     ASSERT_EQ(::unlinkat(lister.Fd(), "deep.txt", 0), 0);
 }
 
+TEST(FileSystem, MountPointsGiveTheirSource)
+{
+    if (!ProcIsItsOwnMount())
+        GTEST_SKIP() << "/proc is not mounted on its own here";
+    EXPECT_FALSE(GetReparseTarget("/proc").isEmpty());
+}
+
 TEST(FileSystem, ExistenceLinksAndSpace)
 {
     QTemporaryDir dir;
@@ -221,7 +240,6 @@ TEST(FileSystem, ExistenceLinksAndSpace)
     EXPECT_FALSE(PathExists(dir.filePath("none")));
     EXPECT_EQ(GetReparseTarget(dir.filePath("dangling")), "nowhere");
     EXPECT_EQ(GetReparseTarget(file), QString());
-    EXPECT_FALSE(GetReparseTarget("/proc").isEmpty()) << "a mount point gives its source";
     EXPECT_EQ(GetHardLinkCount(file, -7), 1);
     EXPECT_EQ(GetHardLinkCount(dir.filePath("none"), -7), -7);
     EXPECT_GE(GetCompressedSize(file), 0);

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 
 using namespace kelvane;
 
@@ -71,17 +73,58 @@ TEST(Paths, Servers)
     EXPECT_TRUE(IsNetworkPath("//fileserver/share/dir"));
 }
 
+// The mount point above a path, found without the mount table: the last
+// folder on the way up that is on the same device as the path.
+std::string MountPointByDevice(std::string path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    const dev_t device = st.st_dev;
+    while (path != "/") {
+        const size_t slash = path.rfind('/');
+        const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+        if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device)
+            return path;
+        path = parent;
+    }
+    return path;
+}
+
+// Whether /proc is mounted on its own (it is not in some containers).
+bool ProcIsItsOwnMount()
+{
+    struct stat root, proc;
+    return ::stat("/", &root) == 0 && ::stat("/proc/self", &proc) == 0 && root.st_dev != proc.st_dev;
+}
+
 TEST(Paths, MountPointsAreDrives)
 {
-    EXPECT_EQ(ExtractFileDrive("/usr/share"), TMountTable::MountOf("/usr/share").MountPoint);
+    QTemporaryDir dir;
+    const QString deep = dir.filePath("a/b");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    for (const QString& path : {QString("/usr/share"), deep}) {
+        const std::string expected = MountPointByDevice(path.toStdString());
+        ASSERT_FALSE(expected.empty()) << path.toStdString();
+        EXPECT_EQ(ExtractFileDrive(path).toStdString(), expected) << path.toStdString();
+        EXPECT_TRUE(IsDriveRoot(QString::fromStdString(expected == "/" ? expected : expected + "/"))) << expected;
+    }
     EXPECT_TRUE(IsDriveRoot("/"));
-    EXPECT_TRUE(IsDriveRoot("/proc/"));
-    EXPECT_EQ(ExtractFileDrive("/proc/self/status"), "/proc");
-    EXPECT_EQ(TMountTable::MountOf("/proc/self").FileSystem, "proc");
+    EXPECT_FALSE(IsDriveRoot(deep + "/"));
     EXPECT_TRUE(TMountTable::IsPseudoFileSystem("proc"));
     EXPECT_FALSE(TMountTable::IsPseudoFileSystem("ext4"));
     EXPECT_TRUE(TMountTable::IsNetworkFileSystem("cifs"));
     EXPECT_TRUE(TMountTable::IsNetworkFileSystem("fuse.sshfs"));
+    EXPECT_FALSE(IsNetworkPath(deep));
+}
+
+TEST(Paths, ProcIsADriveOfItsOwn)
+{
+    if (!ProcIsItsOwnMount())
+        GTEST_SKIP() << "/proc is not mounted on its own here";
+    EXPECT_TRUE(IsDriveRoot("/proc/"));
+    EXPECT_EQ(ExtractFileDrive("/proc/self/status"), "/proc");
+    EXPECT_EQ(TMountTable::MountOf("/proc/self").FileSystem, "proc");
     EXPECT_FALSE(IsNetworkPath("/proc"));
 }
 

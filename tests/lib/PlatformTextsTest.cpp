@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <acl/libacl.h>
 #include <cerrno>
+#include <cstring>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/acl.h>
 #include <unistd.h>
@@ -254,30 +256,49 @@ TEST(DocumentProperties, OfficeFormats)
 
 // --- owners and permissions -------------------------------------------------
 
+// The account name as the system's database gives it, or the number.
+QString AccountName(uid_t uid)
+{
+    const passwd* account = ::getpwuid(uid);
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(uid);
+}
+
 TEST(Owners, NamesByUserId)
 {
     auto& cache = TSID2Username::Instance();
+    cache.Clear();
     EXPECT_EQ(cache.Lookup(0), "root");
     EXPECT_EQ(cache.Lookup(3999999), "3999999") << "a user id without account shows as its number";
     QTemporaryDir dir;
-    EXPECT_EQ(GetOwnerText(dir.path()), cache.Lookup(::getuid()));
-    EXPECT_FALSE(GetOwnerText(dir.filePath("missing")).isEmpty()) << "the error text";
+    EXPECT_EQ(GetOwnerText(dir.path()), AccountName(::getuid()));
+    EXPECT_EQ(GetOwnerText(dir.filePath("missing")), QString::fromLocal8Bit(::strerror(ENOENT))) << "the error text";
 }
 
+// An account database that fails on its first question and answers the next.
+int FlakyCalls = 0;
 std::optional<QString> FlakyResolver(uint32_t uid, bool& failed)
 {
-    static int calls = 0;
-    failed = ++calls == 1;
+    failed = ++FlakyCalls == 1;
     return failed ? std::nullopt : std::optional<QString>(QStringLiteral("user%1").arg(uid));
 }
 
+// Puts the system's account database back, also when an assertion ends the test early.
+struct TResolverGuard {
+    explicit TResolverGuard(TSID2Username::TResolver resolver) { TSID2Username::Instance().SetResolver(resolver); }
+    ~TResolverGuard() { TSID2Username::Instance().SetResolver(nullptr); }
+    TResolverGuard(const TResolverGuard&) = delete;
+    TResolverGuard& operator=(const TResolverGuard&) = delete;
+};
+
 TEST(Owners, OnlyMissingAccountsAreCachedAsFailures)
 {
+    FlakyCalls = 0;
+    const TResolverGuard guard(&FlakyResolver);
     auto& cache = TSID2Username::Instance();
-    cache.SetResolver(&FlakyResolver);
     EXPECT_EQ(cache.Lookup(42), "42") << "the account database failed this time";
     EXPECT_EQ(cache.Lookup(42), "user42") << "and is asked again";
-    cache.SetResolver(nullptr);
+    EXPECT_EQ(cache.Lookup(42), "user42");
+    EXPECT_EQ(FlakyCalls, 2) << "a name found is kept";
 }
 
 TEST(Permissions, AclOrModeBits)

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -59,8 +60,38 @@ private:
     std::function<void(TLambdaItem&)> FBody;
 };
 
+// A door work items wait at until the test opens it.
+class TGate {
+public:
+    void Open()
+    {
+        {
+            std::lock_guard lock(FLock);
+            FOpen = true;
+        }
+        FOpened.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock lock(FLock);
+        FOpened.wait(lock, [this] { return FOpen; });
+    }
+    // Waits a little; whether the door is open.
+    bool WaitAWhile()
+    {
+        std::unique_lock lock(FLock);
+        return FOpened.wait_for(lock, 1ms, [this] { return FOpen; });
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FOpened;
+    bool FOpen = false;
+};
+
+// Polls the condition; the limit only keeps a broken pool from hanging the suite.
 template <typename Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds limit = 10s)
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 60s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
@@ -134,19 +165,23 @@ TEST_F(PoolFixture, ThrowingItemCountsAsFinished)
 
 TEST_F(PoolFixture, StopAllEndsOnceAndTheNextRunEndsOnceMore)
 {
-    std::atomic<bool> release{false};
+    auto gate = std::make_shared<TGate>();
+    auto started = std::make_shared<std::atomic<int>>(0);
+    auto returned = std::make_shared<std::atomic<int>>(0);
     for (int i = 0; i < 50; ++i)
-        Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem& self) {
-            while (!release && !self.CheckCancelled())
-                std::this_thread::sleep_for(1ms);
+        Pool->AddWorkItem(std::make_shared<TLambdaItem>([gate, started, returned](TLambdaItem& self) {
+            ++*started;
+            while (!gate->WaitAWhile() && !self.CheckCancelled()) {
+            }
+            ++*returned;
         }));
-    ASSERT_TRUE(WaitFor([&] { return Pool->ThreadCount() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return *started > 0; }));
     Pool->StopAll(true);
     EXPECT_EQ(AllDone, 1) << "raised directly by StopAll";
     EXPECT_EQ(Pool->Outstanding(), 0);
-    release = true;
+    gate->Open();
+    ASSERT_TRUE(WaitFor([&] { return *returned == *started; }));
     Dispatcher->RunAll();
-    std::this_thread::sleep_for(20ms);
     EXPECT_EQ(Pool->Outstanding(), 0) << "late finishers never drive the count below zero";
     EXPECT_EQ(AllDone, 1);
 
@@ -162,21 +197,20 @@ TEST_F(PoolFixture, StuckThreadIsAbandonedNotKilled)
 {
     auto started = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
+    auto gate = std::make_shared<TGate>();
     Pool->SetHardTerminateTimeout(50);
-    Pool->AddWorkItem(std::make_shared<TLambdaItem>([started, finished](TLambdaItem&) {
+    Pool->AddWorkItem(std::make_shared<TLambdaItem>([started, finished, gate](TLambdaItem&) {
         *started = true;
-        std::this_thread::sleep_for(400ms); // a call that ignores cancellation
+        gate->Wait(); // a call that ignores cancellation
         *finished = true;
     }));
     ASSERT_TRUE(WaitFor([&] { return started->load(); }));
-    QElapsedTimer timer;
-    timer.start();
-    Pool->StopAll(true);
-    EXPECT_LT(timer.elapsed(), 300);
+    Pool->StopAll(true); // returns although the item is still running: only the test opens its gate
+    EXPECT_FALSE(*finished);
     EXPECT_EQ(AllDone, 1);
     Pool.reset(); // the pool goes; the abandoned thread must not touch it
+    gate->Open();
     EXPECT_TRUE(WaitFor([&] { return finished->load(); }));
-    std::this_thread::sleep_for(20ms);
 }
 
 TEST_F(PoolFixture, IdleWorkersLeaveWithoutStrandingWork)
@@ -185,8 +219,9 @@ TEST_F(PoolFixture, IdleWorkersLeaveWithoutStrandingWork)
     std::atomic<int> ran{0};
     for (int round = 0; round < 200; ++round) {
         Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) { ++ran; }));
-        if (round % 7 == 0)
-            std::this_thread::sleep_for(2ms); // let workers time out between items
+        if (round % 7 == 0) { // every worker leaves before the next item comes
+            ASSERT_TRUE(WaitFor([&] { return ran == round + 1 && Pool->ThreadCount() == 0; })) << "round " << round;
+        }
     }
     ASSERT_TRUE(WaitFor([&] { return ran == 200; })) << "ran " << ran;
     Drain();
@@ -195,21 +230,22 @@ TEST_F(PoolFixture, IdleWorkersLeaveWithoutStrandingWork)
 
 TEST_F(PoolFixture, BusyProcessorStartsNoFurtherWorker)
 {
-    std::atomic<bool> release{false};
+    TGate gate;
+    std::atomic<int> started{0};
     Load = 100;
+    // Whether a worker starts is decided as an item is added.
     for (int i = 0; i < 20; ++i)
         Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) {
-            while (!release)
-                std::this_thread::sleep_for(1ms);
+            ++started;
+            gate.Wait();
         }));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitFor([&] { return started == 1; }));
+    Pool->AddWorkItem(std::make_shared<TLambdaItem>([](TLambdaItem&) {}));
     EXPECT_EQ(Pool->ThreadCount(), 1) << "one worker always starts, no more while busy";
     Load = 0;
     Pool->AddWorkItem(std::make_shared<TLambdaItem>([](TLambdaItem&) {}));
-    std::this_thread::sleep_for(250ms);
-    Pool->AddWorkItem(std::make_shared<TLambdaItem>([](TLambdaItem&) {}));
-    EXPECT_GE(Pool->ThreadCount(), 2);
-    release = true;
+    EXPECT_EQ(Pool->ThreadCount(), 2) << "an idle processor starts another";
+    gate.Open();
     Drain();
     EXPECT_EQ(AllDone, 1);
 }
@@ -218,30 +254,42 @@ TEST_F(PoolFixture, ThreadLimitHolds)
 {
     EXPECT_EQ(Pool->ThreadLimit(), 8 * ProcessorCount());
     Pool->SetThreadLimit(3);
+    TGate gate;
     std::atomic<int> running{0}, peak{0};
-    for (int i = 0; i < 40; ++i)
+    const auto addBlocked = [&] {
         Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) {
             const int now = ++running;
             int old = peak;
             while (now > old && !peak.compare_exchange_weak(old, now)) {
             }
-            std::this_thread::sleep_for(30ms);
+            gate.Wait();
             --running;
         }));
+    };
+    // Workers start one by one as items come; keep them coming until three
+    // run, then for a while longer, which would start a fourth without the limit.
+    ASSERT_TRUE(WaitFor([&] {
+        addBlocked();
+        return running == 3;
+    }));
+    const auto full = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] {
+        addBlocked();
+        return std::chrono::steady_clock::now() - full > 1s;
+    }));
+    EXPECT_EQ(Pool->ThreadCount(), 3);
+    gate.Open();
     Drain();
-    EXPECT_LE(peak, 3);
+    EXPECT_EQ(peak, 3);
     EXPECT_EQ(AllDone, 1);
 }
 
 TEST_F(PoolFixture, CancelByTagDropsOnlyThatOwnersItems)
 {
-    std::atomic<bool> release{false};
+    TGate gate;
     std::atomic<int> ranTag1{0}, ranTag2{0};
     Pool->SetThreadLimit(1);
-    Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) {
-        while (!release)
-            std::this_thread::sleep_for(1ms);
-    }, 2));
+    Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) { gate.Wait(); }, 2));
     ASSERT_TRUE(WaitFor([&] { return Pool->ThreadCount() == 1; }));
     for (int i = 0; i < 5; ++i) {
         Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) { ++ranTag1; }, 1));
@@ -249,7 +297,7 @@ TEST_F(PoolFixture, CancelByTagDropsOnlyThatOwnersItems)
     }
     Pool->CancelWorkItems(1);
     EXPECT_EQ(Pool->Outstanding(), 6);
-    release = true;
+    gate.Open();
     Drain();
     EXPECT_EQ(ranTag1, 0);
     EXPECT_EQ(ranTag2, 5);
@@ -266,10 +314,10 @@ TEST(WorkerThreadPoolQt, AllDoneArrivesOnTheOwnersThread)
         done = true;
     });
     for (int i = 0; i < 10; ++i)
-        pool.AddWorkItem(std::make_shared<TLambdaItem>([](TLambdaItem&) { std::this_thread::sleep_for(1ms); }));
-    QElapsedTimer timer;
+        pool.AddWorkItem(std::make_shared<TLambdaItem>([](TLambdaItem&) {}));
+    QElapsedTimer timer; // only a safety net
     timer.start();
-    while (!done && timer.elapsed() < 10000)
+    while (!done && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(done);
     EXPECT_EQ(seen, QCoreApplication::instance()->thread());
@@ -277,9 +325,10 @@ TEST(WorkerThreadPoolQt, AllDoneArrivesOnTheOwnersThread)
 
 class TCountingThread : public TBraskThread {
 public:
-    explicit TCountingThread(std::atomic<int>& running, std::atomic<int>& peak)
+    TCountingThread(std::atomic<int>& running, std::atomic<int>& peak, TGate& gate)
         : FRunning(running)
         , FPeak(peak)
+        , FGate(gate)
     {
     }
 
@@ -290,14 +339,15 @@ protected:
         int old = FPeak;
         while (now > old && !FPeak.compare_exchange_weak(old, now)) {
         }
-        for (int i = 0; i < 20 && !CheckPaused(); ++i)
-            std::this_thread::sleep_for(2ms);
+        while (!FGate.WaitAWhile() && !CheckPaused()) {
+        }
         --FRunning;
     }
 
 private:
     std::atomic<int>& FRunning;
     std::atomic<int>& FPeak;
+    TGate& FGate;
 };
 
 TEST(ThreadPool, ThreadsBeyondTheLimitWait)
@@ -309,11 +359,14 @@ TEST(ThreadPool, ThreadsBeyondTheLimitWait)
     int ended = 0, empty = 0;
     QObject::connect(&pool, &TThreadPool::ThreadTerminated, [&] { ++ended; });
     QObject::connect(&pool, &TThreadPool::Empty, [&] { ++empty; });
+    TGate gate;
     for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(pool.AddThread(std::make_shared<TCountingThread>(running, peak)));
+        ASSERT_TRUE(pool.AddThread(std::make_shared<TCountingThread>(running, peak, gate)));
+    ASSERT_TRUE(WaitFor([&] { return running == 2; }));
+    gate.Open();
     ASSERT_TRUE(WaitFor([&] { return pool.Count() == 0; }));
     dispatcher->RunAll();
-    EXPECT_LE(peak, 2);
+    EXPECT_EQ(peak, 2);
     EXPECT_EQ(ended, 6);
     EXPECT_EQ(empty, 1);
 }

@@ -51,11 +51,30 @@ TEST_F(ReportFolderWriter, FullPathsAreEscapedAsWholePaths)
         MakeFolder(folder);
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
-    for (const std::string& rootName : {root->RootFolder->Name, std::string("/r\\")}) {
-        root->RootFolder->Name = rootName;
+    const struct {
+        std::string RootName;
+        std::string WrittenRoot;
+    } roots[] = {
+        {root->RootFolder->Name, root->RootFolder->Name}, // a plain temporary path
+        {"/r\\", "/r\\"},
+    };
+    const struct {
+        const char* Folder;
+        const char* Written;
+        const char* WrittenAfterBackslash; // where the root's "\" comes right before
+    } folders[] = {
+        {"x1/", "x1/", "\\x5Cx1/"},
+        {"x1/x2\\/", "x1/x2\\/", "\\x5Cx1/x2\\/"},
+        {"x1/x2\\/a&b/", "x1/x2\\/a&amp;b/", "\\x5Cx1/x2\\/a&amp;b/"},
+        {"n\xc3/", "n\\xC3/", "\\n\\xC3/"},
+    };
+    for (const auto& r : roots) {
+        root->RootFolder->Name = r.RootName;
         const std::string written = Folders(*root, 2);
-        for (const char* folder : {"x1/", "x1/x2\\/", "x1/x2\\/a&b/", "n\xc3/"}) {
-            const std::string expected = "fullpath=\"" + XmlEscape(rootName + folder).toStdString() + "\"";
+        const bool backslash = r.RootName.ends_with('\\');
+        for (const auto& f : folders) {
+            const std::string expected = "fullpath=\"" + (backslash ? r.WrittenRoot.substr(0, r.WrittenRoot.size() - 1) : r.WrittenRoot) +
+                                         (backslash ? f.WrittenAfterBackslash : f.Written) + "\"";
             EXPECT_NE(written.find(expected), std::string::npos) << expected << "\n" << written;
         }
     }

@@ -22,10 +22,15 @@ void Snap(const TFolderData& node, TSnapshot& out)
         Snap(*child, out);
 }
 
-TSizeData Minus(TSizeData a, const TSizeData& b)
+// The counters the comparison must show: each one's plain difference.
+TSizeData Minus(const TSizeData& now, const TSizeData& then)
 {
-    a.Subtract(b);
-    return a;
+    TSizeData d;
+    d.Size = now.Size - then.Size;
+    d.Allocated = now.Allocated - then.Allocated;
+    d.Files = now.Files - then.Files;
+    d.Folders = now.Folders - then.Folders;
+    return d;
 }
 
 class XMLComparer : public ScanFixture {
@@ -102,10 +107,13 @@ TEST_F(XMLComparer, CurrentMinusReportAtEveryLevel)
 
     // Every statistic at every level: the root's sum is current minus report.
     const TFileAggregates compared = root->RootFolder->SubtreeAggregates();
-    TFileAggregates expected = currentStatistics;
-    expected.SubtractAll(beforeStatistics);
-    for (const auto& e : expected.Extensions.Entries())
-        EXPECT_EQ(compared.Extensions.Lookup(e.Key).Size, e.Size) << TAggregateKeys::Key(e.Key);
+    std::map<std::string, int64_t> expected;
+    for (const auto& e : currentStatistics.Extensions.Entries())
+        expected[TAggregateKeys::Key(e.Key)] += e.Size;
+    for (const auto& e : beforeStatistics.Extensions.Entries())
+        expected[TAggregateKeys::Key(e.Key)] -= e.Size;
+    for (const auto& [key, size] : expected)
+        EXPECT_EQ(compared.Extensions.Lookup(QString::fromStdString(key)).Size, size) << key;
     EXPECT_EQ(compared.Extensions.Lookup(".iso").Size, 0);
     EXPECT_EQ(compared.Extensions.Lookup(".jpg").Size, 3000);
     EXPECT_EQ(compared.Extensions.Lookup(".log").Size, 3000 + 123);
@@ -121,7 +129,8 @@ TEST_F(XMLComparer, AnotherPathAndForeignFolders)
     Build();
     TRoot* root = Scan(Dir.path());
     ASSERT_NE(root, nullptr);
-    const QString report = Dir.path() + "/../other-" + QString::number(::getpid()) + ".xml";
+    QTemporaryDir elsewhere; // outside the scanned tree, gone also when an assertion stops the test
+    const QString report = elsewhere.filePath("other.xml");
     ASSERT_EQ(SaveXMLReport(*root, report), QString());
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

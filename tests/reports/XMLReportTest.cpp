@@ -53,16 +53,33 @@ TEST(XMLWriter, PrimitivesWriteExactBytes)
                                         "</Root>\r\n"));
 }
 
+// Each name as it must stand in a report, and read back to its bytes.
 TEST(XMLWriter, EveryNameSurvivesEscaping)
 {
-    const std::string names[] = {"plain", "a&b<c>d\"e'f", "tab\there", "line\nbreak\r", "bad\xff\xfe bytes",
-                                 "literal \\x41 and \\", "ctl\x01\x1f", "Grüße ✓", std::string("nul\0in", 6)};
-    for (const std::string& name : names) {
-        const QByteArray document = "<a v=\"" + XmlEscape(name) + "\">" + XmlEscape(name) + "</a>";
+    const struct {
+        std::string Name;
+        const char* Written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e'f"},
+        {"tab\there", "tab&#9;here"},
+        {"line\nbreak\r", "line&#10;break&#13;"},
+        {"bad\xff\xfe bytes", "bad\\xFF\\xFE bytes"},
+        {"literal \\x41 and \\", "literal \\x5Cx41 and \\"},
+        {"\\x", "\\x5Cx"},
+        {"ctl\x01\x1f\x7f", "ctl\\x01\\x1F\\x7F"},
+        {"Grüße ✓", "Grüße ✓"},
+        {"cut \xc3", "cut \\xC3"},
+        {"overlong \xc0\xaf", "overlong \\xC0\\xAF"},
+        {std::string("nul\0in", 6), "nul\\x00in"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XmlEscape(c.Name).toStdString(), c.Written) << c.Name;
+        const QByteArray document = QByteArray("<a v=\"") + c.Written + "\">" + c.Written + "</a>";
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_buffer(document.constData(), size_t(document.size()))) << document.toStdString();
-        EXPECT_EQ(XmlUnescapeBytes(doc.child("a").child_value()), name);
-        EXPECT_EQ(XmlUnescapeBytes(doc.child("a").attribute("v").value()), name);
+        EXPECT_EQ(XmlUnescapeBytes(doc.child("a").child_value()), c.Name);
+        EXPECT_EQ(XmlUnescapeBytes(doc.child("a").attribute("v").value()), c.Name);
     }
 }
 
@@ -210,6 +227,36 @@ TEST_F(XMLReport, HistoryEntriesAndWhoGetsOne)
     Settings.ExcludePatterns.SetPatternArray({"*"});
     root = Scan(Dir.path());
     EXPECT_FALSE(BelongsInHistory(*root)) << "a scan that counted no file stays out";
+}
+
+// A scan stopped half way counted some of the files only: it stays out of
+// the history, and the next full scan of the same tree goes in.
+TEST_F(XMLReport, AStoppedScanStaysOutOfTheHistory)
+{
+    for (int i = 0; i < 200; ++i) {
+        MakeFolder("d" + std::to_string(i));
+        MakeFile("d" + std::to_string(i) + "/f", 10);
+    }
+    bool ended = false;
+    auto connection = QObject::connect(Roots.get(), &kelvane::TRoots::ScanEnded, [&] { ended = true; });
+    const auto roots = Roots->ScanPath(Dir.path(), Settings);
+    ASSERT_EQ(roots.size(), 1u);
+    TRoot* root = roots.front();
+    ASSERT_TRUE(root->IsScanning()) << "the scan runs in the background";
+    root->Stop();
+    QElapsedTimer timer; // only a safety net
+    timer.start();
+    while (!ended && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(connection);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(root->Aborted);
+    EXPECT_FALSE(BelongsInHistory(*root));
+
+    root = Scan(Dir.path());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->RootFolder->SizeData().Files, 200);
+    EXPECT_TRUE(BelongsInHistory(*root));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -174,6 +175,19 @@ TEST(LargestFiles, RemovePathByWholeComponents)
     EXPECT_EQ(list.Files()[0].Path, "/database/");
 }
 
+// The key the test's own file names group under: the lower-case text from
+// the last dot, "." without one or with only a leading one (ASCII names only).
+std::string ExtensionOfTestName(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return ".";
+    std::string key = name.substr(dot);
+    for (char& c : key)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
 class ScanAggregates : public ScanFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ScanAggregates, SubtreeStatisticsMatchAnIndependentCount)
@@ -201,7 +215,7 @@ TEST_P(ScanAggregates, SubtreeStatisticsMatchAnIndependentCount)
         if (e.is_directory())
             continue;
         const int64_t size = int64_t(e.file_size());
-        TSizeData& d = expected[TExtensionSizeArray::KeyOf(e.path().filename().string())];
+        TSizeData& d = expected[ExtensionOfTestName(e.path().filename().string())];
         d.Size += size;
         d.Allocated += (size + cluster - 1) / cluster * cluster;
         d.Files += 1;
@@ -220,7 +234,8 @@ TEST_P(ScanAggregates, SubtreeStatisticsMatchAnIndependentCount)
             EXPECT_EQ(got.Allocated, want.Allocated) << key;
             EXPECT_EQ(got.Files, want.Files) << key;
         }
-        const QString me = TSID2Username::Instance().Lookup(::getuid());
+        const passwd* account = ::getpwuid(::getuid());
+        const QString me = account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::getuid());
         EXPECT_EQ(all.Users.Lookup(me).Files, n + 1);
         int aged = 0;
         for (int c : all.Ages.Counts)

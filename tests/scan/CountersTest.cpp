@@ -11,22 +11,30 @@ using namespace kelvane::viewtypes;
 
 namespace {
 
+// Sets the default locale for one scope and puts the earlier one back,
+// also when an assertion ends the test early.
+class TDefaultLocale {
+public:
+    explicit TDefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~TDefaultLocale() { QLocale::setDefault(FEarlier); }
+    TDefaultLocale(const TDefaultLocale&) = delete;
+    TDefaultLocale& operator=(const TDefaultLocale&) = delete;
+
+private:
+    QLocale FEarlier;
+};
+
 class Counters : public ScanFixture {
 protected:
     void SetUp() override
     {
         ScanFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Root = Roots->FindOrAdd(Dir.path());
         Root->BytesPerCluster = 4096;
         Root->UserDefinedClusterSize = 0;
         Root->IncludePatterns.SetPatternArray({"*"});
     }
-    void TearDown() override
-    {
-        QLocale::setDefault(QLocale::c());
-        ScanFixture::TearDown();
-    }
+    TDefaultLocale FLocale{QLocale(QLocale::English, QLocale::UnitedStates)};
 
     static TFindRecord File(std::string_view name, int64_t size, uint32_t attributes = faArchive, int64_t allocated = -1)
     {
@@ -111,7 +119,7 @@ TEST_F(Counters, FiltersAndLinks)
 
 TEST(SizeDataTexts, ValuesAndTexts)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const TDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     TSizeData d{1536 * 1024, 2 * 1024 * 1024, 512, 768, 12345, 7, cfUncompressed};
     EXPECT_EQ(d.GetText(vt_size, Mega, 1, false), "1.5 MB");
     EXPECT_EQ(d.GetText(vt_size, Kilo, 1, false), "1,536.0 KB");
@@ -140,9 +148,10 @@ TEST(SizeDataTexts, ValuesAndTexts)
     EXPECT_THROW(FormatSizeAndUnit(1, None), EKelvaneError);
     EXPECT_THROW((void)d.Compare(d, vt_Owner), EKelvaneError);
 
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(d.GetText(vt_size, Kilo, 1, false), "1.536,0 KB");
-    QLocale::setDefault(QLocale::c());
+    {
+        const TDefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(d.GetText(vt_size, Kilo, 1, false), "1.536,0 KB");
+    }
 }
 
 TEST(SizeDataTexts, Ordering)

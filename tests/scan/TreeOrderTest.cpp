@@ -1,6 +1,8 @@
 #include "scan/FolderData.h"
 #include "scan/TreeOrder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -35,11 +37,27 @@ std::unique_ptr<TFolderData> RandomTree(unsigned seed, int folders, bool deep)
     return root;
 }
 
-void SortOneByOne(TFolderData* folder, TSortType sortType, int viewType)
+// The order worked out here on its own: children by size, largest first,
+// or by name ignoring case (the names are ASCII), equal ones in the order
+// they were made; then each child's branch.
+void ExpectedOrder(const TFolderData* folder, TSortType sortType, std::vector<uint32_t>& order)
 {
-    SortChildrenOf(folder, sortType, viewType);
-    for (TFolderData* child : folder->Children())
-        SortOneByOne(child, sortType, viewType);
+    order.push_back(folder->Attributes);
+    std::vector<const TFolderData*> children(folder->Children().begin(), folder->Children().end());
+    const auto lower = [](std::string name) {
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    };
+    std::sort(children.begin(), children.end(), [&](const TFolderData* a, const TFolderData* b) {
+        if (sortType == viewtypes::stSize && a->SizeData().Size != b->SizeData().Size)
+            return a->SizeData().Size > b->SizeData().Size;
+        if (sortType == viewtypes::stName && lower(a->Name) != lower(b->Name))
+            return lower(a->Name) < lower(b->Name);
+        return a->Attributes < b->Attributes;
+    });
+    for (const TFolderData* child : children)
+        ExpectedOrder(child, sortType, order);
 }
 
 void WalkOrder(const TFolderData* folder, std::vector<uint32_t>& order)
@@ -58,19 +76,19 @@ std::vector<uint32_t> Order(const TFolderData& root)
 
 } // namespace
 
-// Large branches are sorted on several threads: the order must be the one
-// a folder-by-folder sort gives, ties included.
+// Large branches are sorted on several threads: the order must be the
+// tree's order folder by folder, ties included.
 TEST(TreeOrder, ALargeBranchSortsAsFolderByFolder)
 {
     const int folders = 3 * int(ParallelSortFolders);
     for (const bool deep : {false, true}) {
         for (const TSortType sortType : {viewtypes::stSize, viewtypes::stName}) {
             const auto sorted = RandomTree(7, folders, deep);
-            const auto expected = RandomTree(7, folders, deep);
+            std::vector<uint32_t> expected;
+            ExpectedOrder(sorted.get(), sortType, expected);
             ASSERT_EQ(sorted->SizeData().Folders, folders - 1);
             SortBranch(sorted.get(), sortType, viewtypes::vt_size);
-            SortOneByOne(expected.get(), sortType, viewtypes::vt_size);
-            EXPECT_EQ(Order(*sorted), Order(*expected)) << (deep ? "deep" : "bushy") << " tree, sort type " << sortType;
+            EXPECT_EQ(Order(*sorted), expected) << (deep ? "deep" : "bushy") << " tree, sort type " << sortType;
             EXPECT_NE(Order(*sorted), Order(*RandomTree(7, folders, deep))) << "the tree was not reordered";
         }
     }

@@ -91,7 +91,7 @@ private slots:
 
     void restrictedModeOffersOnlyKelvaneFolders()
     {
-        qputenv("KELVANE", "/srv/share;/home/shared");
+        const TEnvironmentValue folders("KELVANE", "/srv/share;/home/shared");
         TGlobalOptions options;
         TProgramRun run(options, {"/RESTRICTED"});
         TMainForm form(options, run);
@@ -100,7 +100,6 @@ private slots:
         QCOMPARE(form.PathBox()->itemText(1), QString("/home/shared"));
         QVERIFY(!form.PathBox()->isEditable());
         QVERIFY(form.PathBox()->isEnabled());
-        qunsetenv("KELVANE");
     }
 
     void branchGoesToTheClipboardAsTabSeparatedText()
