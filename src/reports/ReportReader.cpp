@@ -359,6 +359,11 @@ void TReportReader::StartFolder(const TReportAttributes& a)
     if (!FRootFolderSeen) {
         FRootFolderSeen = true; // the root folder exists already
         FJustEntered = false;
+        // Later parts take the root once its own fields are read (whether it
+        // holds a comparison decides which counters they accept), never
+        // while they are written.
+        if (FShared)
+            FShared->SetRoot(FRoot.get());
         return;
     }
     if (!FCurrent)
@@ -405,8 +410,6 @@ void TReportReader::OnEnd(std::string_view n, const std::string& text)
             throw TReportStop{QStringLiteral("The report's 'Path' is empty")};
         FRoot = TRoot::CreateForReport(FRoots, QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
         FRoot->RootFolder->Name = path;
-        if (FShared)
-            FShared->SetRoot(FRoot.get());
         FCurrent = FRoot->RootFolder.get();
         FRootFolderSeen = false;
         return;
