@@ -115,19 +115,34 @@ void TBraskGlobalOptions::RememberRunOnlyValue(const QString& key, const QVarian
         FRunOnly.insert(key, original);
 }
 
+std::optional<std::pair<TPropertyTarget, QVariant>> TBraskGlobalOptions::ResolveOption(const QString& name, const QString& value,
+                                                                                       QString* error) const
+{
+    const auto target = FindProperty(const_cast<TBraskGlobalOptions*>(this), name);
+    if (!target) {
+        *error = QStringLiteral("Property %1 does not exist").arg(name);
+        return std::nullopt;
+    }
+    auto converted = PropertyValueFromText(target->Object->metaObject(), target->Property, value);
+    if (!converted) {
+        *error = QStringLiteral("Invalid value \"%1\" for %2").arg(value, QString::fromLatin1(target->Property.name()));
+        return std::nullopt;
+    }
+    return std::pair{*target, std::move(*converted)};
+}
+
 QString TBraskGlobalOptions::SetOptionByName(const QString& name, const QString& value)
 {
-    const auto target = FindProperty(this, name);
-    if (!target)
-        return QStringLiteral("Property %1 does not exist").arg(name);
-    QString key = QString::fromLatin1(target->Property.name());
-    if (target->Object != this)
-        key = target->Object->objectName() + QLatin1Char('\\') + key;
-    const QVariant original = target->Property.read(target->Object);
-    const auto converted = PropertyValueFromText(target->Object->metaObject(), target->Property, value);
-    if (!converted)
-        return QStringLiteral("Invalid value \"%1\" for %2").arg(value, QString::fromLatin1(target->Property.name()));
-    const QString error = WriteProperty(target->Object, target->Property, *converted);
+    QString error;
+    const auto resolved = ResolveOption(name, value, &error);
+    if (!resolved)
+        return error;
+    const auto& [target, converted] = *resolved;
+    QString key = QString::fromLatin1(target.Property.name());
+    if (target.Object != this)
+        key = target.Object->objectName() + QLatin1Char('\\') + key;
+    const QVariant original = target.Property.read(target.Object);
+    error = WriteProperty(target.Object, target.Property, converted);
     if (error.isEmpty())
         RememberRunOnlyValue(key, original);
     return error;
@@ -135,13 +150,9 @@ QString TBraskGlobalOptions::SetOptionByName(const QString& name, const QString&
 
 QString TBraskGlobalOptions::CheckOptionByName(const QString& name, const QString& value) const
 {
-    const auto target = FindProperty(const_cast<TBraskGlobalOptions*>(this), name);
-    if (!target)
-        return QStringLiteral("Property %1 does not exist").arg(name);
-    const auto converted = PropertyValueFromText(target->Object->metaObject(), target->Property, value);
-    if (!converted)
-        return QStringLiteral("Invalid value \"%1\" for %2").arg(value, QString::fromLatin1(target->Property.name()));
-    return CheckPropertyValue(target->Object, target->Property, *converted);
+    QString error;
+    const auto resolved = ResolveOption(name, value, &error);
+    return resolved ? CheckPropertyValue(resolved->first.Object, resolved->first.Property, resolved->second) : error;
 }
 
 QStringList TBraskGlobalOptions::TakeLoadErrors()

@@ -1,10 +1,14 @@
 #pragma once
+#include "PublishedProperties.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <pugixml.hpp>
 
 namespace kelvane {
@@ -53,6 +57,10 @@ protected:
     pugi::xml_document& Document() { return FDocument; }
 
 private:
+    // The property a name stands for and the value text converted for it, or
+    // the error (no such property, a text the property cannot take).
+    std::optional<std::pair<TPropertyTarget, QVariant>> ResolveOption(const QString& name, const QString& value, QString* error) const;
+
     std::unique_ptr<QSettings> FSettings;
     QHash<QString, QVariant> FRunOnly;
     bool FXmlMode = false;

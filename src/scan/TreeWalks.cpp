@@ -55,16 +55,11 @@ int RemoveFoldersBelow(TRoots& roots, TFolderData& start, int viewType, double m
 std::vector<const TFolderData*> UnreadableFolders(const TFolderData& start)
 {
     std::vector<const TFolderData*> found;
-    std::vector<const TFolderData*> pending{&start};
-    while (!pending.empty()) {
-        const TFolderData* folder = pending.back();
-        pending.pop_back();
+    VisitBranch(&start, [&found](const TFolderData* folder) {
         if (folder->Error != 0 && folder->IsFolder())
             found.push_back(folder);
-        const auto& children = folder->Children();
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            pending.push_back(*child);
-    }
+        return true;
+    });
     return found;
 }
 
