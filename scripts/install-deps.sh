@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6opengl6-dev qt6-charts-dev
   # engine libraries
   libpugixml-dev libxml2-dev libacl1-dev libgsf-1-dev libglib2.0-dev
+  libssl-dev libzip-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   hyperfine ncdu gdu time util-linux acl attr python3
