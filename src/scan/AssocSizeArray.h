@@ -3,6 +3,7 @@
 #include "SizeData.h"
 
 #include "lib/CompactVector.h"
+#include "lib/PackedInt64.h"
 
 #include <QString>
 #include <span>
@@ -18,16 +19,15 @@ class TKeyOrder;
 class TAssocSizeArray {
 public:
     // The counters of files: no folder count, and 44 bytes with the key
-    // (packed to 4-byte alignment), because a folder keeps several of them.
-#pragma pack(push, 4)
+    // (counters at 4-byte alignment), because a folder keeps several of them.
     struct TEntry {
         uint32_t Key : 30;            // see TAggregateKeys, which hands out fewer than 2^30 ids
         uint32_t Compression : 2 = 0; // TCompressionFlag bits
-        int64_t Size = 0;
-        int64_t Allocated = 0;
-        int64_t Wasted = 0;
-        int64_t CDRom = 0;
-        int64_t Files = 0;
+        TPackedInt64 Size{};
+        TPackedInt64 Allocated{};
+        TPackedInt64 Wasted{};
+        TPackedInt64 CDRom{};
+        TPackedInt64 Files{};
 
         TSizeData Data() const;
         void Add(const TSizeData& data);
@@ -38,7 +38,6 @@ public:
         void Subtract(const TSizeData& data);
         bool operator==(const TEntry&) const = default;
     };
-#pragma pack(pop)
 
     // No virtual functions and no members beside the entries: an aggregate
     // is kept per folder, every byte counts. Text keys are looked up through
