@@ -131,7 +131,8 @@ def outer(args):
     xvfb = None
     try:
         home, config, runtime = make_home(root)
-        shown, many = make_fixtures(root)
+        # In the home folder: the path bar shows "Home / Documents".
+        shown, many = make_fixtures(home)
         xvfb, display = start_xvfb()
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime, DISPLAY=display,
@@ -145,7 +146,7 @@ def outer(args):
             inner = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--inner",
                                     "--shown", shown, "--many", many, "--screenshot", args.screenshot, "--log", log],
                                    env=env, stderr=session, timeout=START_SECONDS + 2 * FILL_SECONDS + 60)
-        if inner.returncode not in (0, SKIP):
+        if inner.returncode != 0:
             with open(log, errors="replace") as output:
                 print("--- the session's output ---\n" + output.read()[-4000:])
         return inner.returncode
@@ -274,16 +275,56 @@ def screenshot(frame, path):
                     "+repage", path], check=True)
 
 
+class ManagerExited(Exception):
+    pass
+
+
+def open_window(path, log, extra_env=None):
+    """Starts the file manager on path and waits for its window."""
+    manager = subprocess.Popen(["nautilus", "--new-window", path], stdout=log, stderr=subprocess.STDOUT,
+                               env=dict(os.environ, **(extra_env or {})))
+
+    def window():
+        if manager.poll() is not None:
+            raise ManagerExited("exit status %d" % manager.returncode)
+        return frame_named(os.path.basename(path))
+
+    try:
+        return manager, wait_for("the window of " + path, START_SECONDS, window)
+    except BaseException:
+        stop(manager)
+        raise
+
+
+def stop(manager):
+    manager.terminate()
+    try:
+        manager.wait(10)
+    except subprocess.TimeoutExpired:
+        manager.kill()
+
+
+def start_manager(path, log):
+    """The file manager with its window on path. When it ends before showing
+    it twice, it runs once more without extensions: if it shows its window
+    then, the column's module is at fault; if not, it cannot run here."""
+    for attempt in range(2):
+        try:
+            return open_window(path, log)
+        except ManagerExited as exited:
+            print("the file manager ended before its window showed (%s)" % exited)
+    try:
+        manager, _ = open_window(path, log, {"NAUTILUS_DISABLE_PLUGINS": "TRUE"})
+    except ManagerExited as exited:
+        skip("the file manager cannot start here (%s)" % exited)
+    stop(manager)
+    raise AssertionError("the file manager starts only without its extensions")
+
+
 def inner(args):
     log = open(args.log, "a")
-    manager = subprocess.Popen(["nautilus", "--new-window", args.shown], stdout=log, stderr=subprocess.STDOUT)
+    manager, frame = start_manager(args.shown, log)
     try:
-        def window():
-            if manager.poll() is not None:
-                skip("the file manager cannot start here (exit status %d)" % manager.returncode)
-            return frame_named(os.path.basename(args.shown))
-
-        frame = wait_for("the window of the fixture folder", START_SECONDS, window)
         expected = {name: text for name, _, text in FIXTURE}
         expected.update({name: text for name, _, text in FILES})
         titles, rows = wait_for("the column's values", FILL_SECONDS, lambda: filled(frame, expected))
@@ -309,7 +350,8 @@ def inner(args):
             asked = time.monotonic()
             many.name  # one round trip to the file manager's thread
             longest = max(longest, time.monotonic() - asked)
-            return [row_texts(table.getChildAtIndex(i))[index] for i in range(len(first))] == first
+            rows = [row_texts(table.getChildAtIndex(i)) for i in range(len(first))]
+            return [texts[index] if len(texts) > index else None for texts in rows] == first
 
         wait_for("the column's values of the first folders", FILL_SECONDS, first_rows)
         print("1,000 folders: first rows filled after %.1f s; slowest answer of the file manager %.3f s" %
@@ -317,11 +359,7 @@ def inner(args):
         print("1 passed, 0 failed")
         return 0
     finally:
-        manager.terminate()
-        try:
-            manager.wait(10)
-        except subprocess.TimeoutExpired:
-            manager.kill()
+        stop(manager)
         log.close()
 
 
