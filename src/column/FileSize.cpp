@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
+#include <array>
+
 namespace pelmark {
 namespace {
 
@@ -34,24 +37,12 @@ std::int64_t ClusterSize(int folderFd)
 
 bool IsPseudoFileSystem(const std::string& path)
 {
+    static constexpr std::array<unsigned long, 10> Pseudo{PROC_SUPER_MAGIC, SYSFS_MAGIC, CGROUP_SUPER_MAGIC,
+        CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC, TRACEFS_MAGIC, SECURITYFS_MAGIC, PSTOREFS_MAGIC, BPF_FS_MAGIC,
+        AUTOFS_SUPER_MAGIC};
     struct statfs fs {};
-    if (::statfs(path.c_str(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case BPF_FS_MAGIC:
-    case AUTOFS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
+    return ::statfs(path.c_str(), &fs) == 0
+        && std::find(Pseudo.begin(), Pseudo.end(), static_cast<unsigned long>(fs.f_type)) != Pseudo.end();
 }
 
 } // namespace pelmark

@@ -96,7 +96,7 @@ private:
             ::close(fd);
             return;
         }
-        Enter(fd, name, parent.Path + '/' + name, st);
+        Enter(fd, name, parent.Path + (parent.Path.ends_with('/') ? "" : "/") + name, st);
     }
 
     // Takes the folder's contents from the cache or lists it, and pushes it.

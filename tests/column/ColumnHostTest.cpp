@@ -60,14 +60,16 @@ void InitHostModuleClass(gpointer klass, gpointer)
     G_TYPE_MODULE_CLASS(klass)->unload = UnloadModule;
 }
 
+GType RegisterType(GType parent, const char* name, guint16 classSize, GClassInitFunc initClass, guint16 instanceSize)
+{
+    const GTypeInfo info{classSize, nullptr, nullptr, initClass, nullptr, nullptr, instanceSize, 0, nullptr, nullptr};
+    return g_type_register_static(parent, name, &info, GTypeFlags(0));
+}
+
 GType HostModuleType()
 {
-    static GType type = 0;
-    if (!type) {
-        const GTypeInfo info{sizeof(THostModuleClass), nullptr, nullptr, InitHostModuleClass, nullptr, nullptr,
-            sizeof(THostModule), 0, nullptr, nullptr};
-        type = g_type_register_static(G_TYPE_TYPE_MODULE, "PelmarkHostModule", &info, GTypeFlags(0));
-    }
+    static const GType type = RegisterType(G_TYPE_TYPE_MODULE, "PelmarkHostModule", sizeof(THostModuleClass),
+        InitHostModuleClass, sizeof(THostModule));
     return type;
 }
 
@@ -173,14 +175,13 @@ void InitTestFileClass(gpointer klass, gpointer)
 
 GType TestFileInfoType()
 {
-    static GType type = 0;
-    if (!type) {
-        const GTypeInfo info{sizeof(TTestFileInfoClass), nullptr, nullptr, InitTestFileClass, nullptr, nullptr,
-            sizeof(TTestFileInfo), 0, nullptr, nullptr};
-        type = g_type_register_static(G_TYPE_OBJECT, "PelmarkTestFileInfo", &info, GTypeFlags(0));
+    static const GType type = [] {
+        const GType t = RegisterType(G_TYPE_OBJECT, "PelmarkTestFileInfo", sizeof(TTestFileInfoClass), InitTestFileClass,
+            sizeof(TTestFileInfo));
         const GInterfaceInfo fileInfo{InitFileInfoInterface, nullptr, nullptr};
-        g_type_add_interface_static(type, NAUTILUS_TYPE_FILE_INFO, &fileInfo);
-    }
+        g_type_add_interface_static(t, NAUTILUS_TYPE_FILE_INFO, &fileInfo);
+        return t;
+    }();
     return type;
 }
 

@@ -3,6 +3,7 @@
 #include "ColumnFixture.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace pelmark;
 
@@ -10,31 +11,31 @@ namespace {
 
 class ShellColumnSettingsFile : public ::testing::Test {
 protected:
+    TShellColumnSettings Read(const std::string& content)
+    {
+        if (!content.empty())
+            WriteFile(Path, content);
+        TShellColumnSettings s;
+        s.Refresh(Path);
+        return s;
+    }
+
     TTempFolder Folder;
     std::string Path = Folder.Path() + "/Kelvane Professional.conf";
 };
 
 TEST_F(ShellColumnSettingsFile, MissingFileKeepsDefaults)
 {
-    TShellColumnSettings s;
-    s.Refresh(Path);
-    EXPECT_TRUE(s.Enabled);
-    EXPECT_EQ(s.Decimals, 1);
-    EXPECT_EQ(s.Unit, Mega);
-    EXPECT_FALSE(s.AllocatedSpace);
+    const TShellColumnSettings s = Read({});
+    EXPECT_EQ(std::tie(s.Enabled, s.Decimals, s.Unit, s.AllocatedSpace), std::make_tuple(true, 1, Mega, false));
 }
 
 TEST_F(ShellColumnSettingsFile, ValuesAsTheProgramWritesThem)
 {
-    WriteFile(Path, "[General]\nDecimals=1\nExcludePatterns\\size=0\n\n"
-                    "[Media0]\nExportFullBranch=false\n\n"
-                    "[Shell%20Column]\nAllocatedSpace=1\nDecimals=3\nEnabled=false\nUnit=3\n");
-    TShellColumnSettings s;
-    s.Refresh(Path);
-    EXPECT_FALSE(s.Enabled);
-    EXPECT_EQ(s.Decimals, 3);
-    EXPECT_EQ(s.Unit, Giga);
-    EXPECT_TRUE(s.AllocatedSpace);
+    const TShellColumnSettings s = Read("[General]\nDecimals=1\nExcludePatterns\\size=0\n\n"
+                                        "[Media0]\nExportFullBranch=false\n\n"
+                                        "[Shell%20Column]\nAllocatedSpace=1\nDecimals=3\nEnabled=false\nUnit=3\n");
+    EXPECT_EQ(std::tie(s.Enabled, s.Decimals, s.Unit, s.AllocatedSpace), std::make_tuple(false, 3, Giga, true));
 }
 
 TEST_F(ShellColumnSettingsFile, InvalidValuesLeaveTheSettingAsItWas)
