@@ -215,7 +215,7 @@ private slots:
         TFolderData* root = session.Scan(FTree.path());
         TMainForm& form = *session.Form;
         form.SetCurrentFolder(root);
-        form.RightPane()->setCurrentIndex(2); // Extensions
+        form.RightPane()->setCurrentIndex(3); // Extensions
         TAggregateListModel& extensions = *form.ExtensionModel();
         QCOMPARE(extensions.rowCount(), 3);
         QCOMPARE(extensions.KeyAt(0), QString(".bin")); // 3,500 bytes, the largest
