@@ -30,7 +30,7 @@ class TFolderTreemap {
 public:
     // Folders and files narrower or lower than this stay whole.
     static constexpr double MinimumSide = 4;
-    static constexpr QRgb RestColour = 0xFFA8A8A8;
+    static constexpr QRgb RestColour = 0xFF585858;
 
     // What the layout needs of the tree.
     struct TSource {

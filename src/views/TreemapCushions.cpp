@@ -17,12 +17,12 @@ namespace {
 constexpr double TopHeight = 0.5;
 constexpr double HeightPerLevel = 0.8;
 // Ambient and direct light; the light comes from the upper left, high up.
-constexpr double Ambient = 0.22;
-constexpr double Direct = 0.9;
-const double LightLength = std::sqrt(1.0 + 1.0 + 10.0 * 10.0);
-const double LightX = -1.0 / LightLength;
-const double LightY = -1.0 / LightLength;
-const double LightZ = 10.0 / LightLength;
+constexpr float Ambient = 0.15f;
+constexpr float Direct = 0.85f;
+const float LightLength = std::sqrt(1.0f + 1.0f + 10.0f * 10.0f);
+const float LightX = -1.0f / LightLength;
+const float LightY = -1.0f / LightLength;
+const float LightZ = 10.0f / LightLength;
 
 // z = X2·x² + X1·x + Y2·y² + Y1·y: the sum of the ridges of an item and
 // of every item above it.
@@ -48,7 +48,7 @@ int Pixel(double coordinate, int limit)
     return std::clamp(int(std::lround(coordinate)), 0, limit);
 }
 
-void PaintCushion(const TTreemapRect& rect, const TSurface& surface, QRgb colour, QImage& image)
+void PaintCushion(const TTreemapRect& rect, const TSurface& surface, QRgb colour, QImage& image, std::vector<float>& slopesX)
 {
     const int left = Pixel(rect.Left, image.width());
     const int right = Pixel(rect.Right(), image.width());
@@ -56,21 +56,25 @@ void PaintCushion(const TTreemapRect& rect, const TSurface& surface, QRgb colour
     const int bottom = Pixel(rect.Bottom(), image.height());
     if (left >= right || top >= bottom)
         return;
-    const double red = qRed(colour);
-    const double green = qGreen(colour);
-    const double blue = qBlue(colour);
-    // The slope across x depends on the column only.
-    std::vector<double> slopesX(size_t(right - left));
+    const float red = float(qRed(colour));
+    const float green = float(qGreen(colour));
+    const float blue = float(qBlue(colour));
+    // The slope across x depends on the column only; the surface's terms
+    // are large and nearly cancel, so they are taken in double first.
+    slopesX.resize(size_t(right - left));
     for (int x = left; x < right; ++x)
-        slopesX[size_t(x - left)] = -(2 * surface.X2 * (x + 0.5) + surface.X1);
+        slopesX[size_t(x - left)] = float(-(2 * surface.X2 * (x + 0.5) + surface.X1));
     for (int y = top; y < bottom; ++y) {
-        const double slopeY = -(2 * surface.Y2 * (y + 0.5) + surface.Y1);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = left; x < right; ++x) {
-            const double slopeX = slopesX[size_t(x - left)];
-            const double facing = (slopeX * LightX + slopeY * LightY + LightZ) / std::sqrt(slopeX * slopeX + slopeY * slopeY + 1.0);
-            const double light = Ambient + Direct * std::max(0.0, facing);
-            line[x] = qRgb(std::min(255, int(red * light)), std::min(255, int(green * light)), std::min(255, int(blue * light)));
+        const auto slopeY = float(-(2 * surface.Y2 * (y + 0.5) + surface.Y1));
+        const float towardsY = slopeY * LightY + LightZ;
+        const float lengthY = slopeY * slopeY + 1.0f;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y)) + left;
+        for (int x = 0; x < right - left; ++x) {
+            const float slopeX = slopesX[size_t(x)];
+            const float facing = (slopeX * LightX + towardsY) / std::sqrt(slopeX * slopeX + lengthY);
+            const float light = Ambient + Direct * std::max(0.0f, facing);
+            line[x] = 0xFF000000u | (uint32_t(std::min(255.0f, red * light)) << 16) | (uint32_t(std::min(255.0f, green * light)) << 8)
+                | uint32_t(std::min(255.0f, blue * light));
         }
     }
 }
@@ -89,6 +93,7 @@ void DrawTreemapCushions(const TTreemapLayout& layout, std::span<const QRgb> col
     // parent's surface and height.
     std::vector<TSurface> surfaces(items.size());
     std::vector<double> heights(items.size());
+    std::vector<float> slopesX;
     for (size_t i = 0; i < items.size(); ++i) {
         const TTreemapLayout::TItem& item = items[i];
         const bool top = item.Parent < 0;
@@ -99,7 +104,7 @@ void DrawTreemapCushions(const TTreemapLayout& layout, std::span<const QRgb> col
         surfaces[i] = surface;
         heights[i] = height;
         if (item.ChildCount == 0)
-            PaintCushion(item.Rect, surface, colours[i], image);
+            PaintCushion(item.Rect, surface, colours[i], image, slopesX);
     }
 }
 
