@@ -14,8 +14,8 @@ namespace {
 
 // The top level's ridge height, and the share of it each level below keeps:
 // big folders show as broad cushions, their content as smaller bumps on them.
-constexpr double TopHeight = 0.5;
-constexpr double HeightPerLevel = 0.8;
+constexpr double TopHeight = 0.4;
+constexpr double HeightPerLevel = 0.9;
 // Ambient and direct light; the light comes from the upper left, high up.
 constexpr float Ambient = 0.15f;
 constexpr float Direct = 0.85f;
