@@ -63,24 +63,32 @@ TFolderTreemap::TSource TFolderTreemap::Snapshot(TFolderData& folder, int viewTy
         source.UserFilter = root->UserFilter;
         source.ExtensionFilter = root->ExtensionFilter;
     }
-    const double total = AreaValue(folder.ShownCounters(), source.ValueType);
-    source.Folders.push_back({&folder, {}, total});
-    // A folder smaller than a pixel does not show; one too small to open
-    // shows whole, and its subfolders are not needed.
-    const double pixelValue = total / std::max(1.0, double(pixels.width()) * double(pixels.height()));
-    const double opensFrom = pixelValue * MinimumSide * MinimumSide;
+    const double value = AreaValue(folder.ShownCounters(), source.ValueType);
+    source.Folders.push_back({&folder, {}, value, value});
+    // The pixels each folder will cover: a folder smaller than a pixel does
+    // not show, one too small to open shows whole and its subfolders are not
+    // needed. While a scan runs, a folder may count less than its subfolders
+    // already do: they then share its area.
+    std::vector<double> areas{double(pixels.width()) * double(pixels.height())};
+    std::vector<std::pair<TFolderData*, double>> subfolders;
     for (size_t i = 0; i < source.Folders.size() && !folder.IsFilesItem(); ++i) {
-        if (source.Folders[i].Value < opensFrom)
+        if (areas[i] < MinimumSide * MinimumSide)
             continue;
-        const TFolderData* node = source.Folders[i].Node;
+        subfolders.clear();
+        double sum = 0;
+        for (TFolderData* child : source.Folders[i].Node->Children())
+            if (child->IsFolder()) {
+                subfolders.emplace_back(child, AreaValue(child->ShownCounters(), source.ValueType));
+                sum += subfolders.back().second;
+            }
+        source.Folders[i].Content = std::max(source.Folders[i].Value, sum);
+        const double perValue = areas[i] / source.Folders[i].Content;
         const size_t first = source.Folders.size();
-        for (TFolderData* child : node->Children()) {
-            if (!child->IsFolder())
-                continue;
-            const double value = AreaValue(child->ShownCounters(), source.ValueType);
-            if (value >= pixelValue && value > 0)
-                source.Folders.push_back({child, child->Name, value});
-        }
+        for (const auto& [child, value] : subfolders)
+            if (value > 0 && value * perValue >= 1) {
+                source.Folders.push_back({child, child->Name, value, value});
+                areas.push_back(value * perValue);
+            }
         source.Folders[i].FirstChild = int32_t(first);
         source.Folders[i].ChildCount = int32_t(source.Folders.size() - first);
     }
@@ -135,12 +143,12 @@ std::unique_ptr<TFolderTreemap> TFolderTreemap::Build(const TSource& source, TFo
         }
         // What the tree counts beyond the children shown: files and folders
         // too small to show, and files the disk no longer holds.
-        if (folder.Value > used)
-            children.push_back({folder.Value - used, RestData});
+        if (folder.Content > used)
+            children.push_back({folder.Content - used, RestData});
         return true;
     };
     const TTreemapRect bounds{0, 0, double(source.Pixels.width()), double(source.Pixels.height())};
-    if (!map->FLayout.Build({source.Folders.front().Value, 0}, bounds, MinimumSide, childrenOf))
+    if (!map->FLayout.Build({source.Folders.front().Content, 0}, bounds, MinimumSide, childrenOf))
         return nullptr;
 
     const auto ranked = ranksOwn ? ExtensionColours(listed) : std::unordered_map<uint32_t, QRgb>();

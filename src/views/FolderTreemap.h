@@ -38,6 +38,9 @@ public:
             TFolderData* Node = nullptr; // only named, never read, away from the window's thread
             std::string Name;
             double Value = 0;
+            // What is counted below it: its value, or more while a scan runs
+            // and its subfolders already count more.
+            double Content = 0;
             int32_t FirstChild = 0; // subfolders big enough to show, neighbours in Folders
             int32_t ChildCount = 0;
         };

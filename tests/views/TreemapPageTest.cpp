@@ -188,6 +188,48 @@ private slots:
         QCOMPARE(map->PathOf(2), FTree.path() + "/ (smaller items)");
     }
 
+    // While a scan runs, a folder may count less than its subfolders do:
+    // they share its area. Folders smaller than a pixel are left to the rest.
+    void subfoldersShareTheAreaTheyNeed_data()
+    {
+        QTest::addColumn<qint64>("own");
+        QTest::addColumn<int>("tiny");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<double>("bigArea");
+        QTest::newRow("counted") << qint64(1000000 + 1000) << 1000 << 4 << 10000.0 * 1000000 / 1001000;
+        QTest::newRow("still counting") << qint64(10) << 1000 << 4 << 10000.0 * 1000000 / 1001000;
+        QTest::newRow("no tiny ones") << qint64(10) << 0 << 3 << 10000.0;
+        QTest::newRow("nothing counted yet") << qint64(0) << 0 << 3 << 10000.0;
+    }
+    void subfoldersShareTheAreaTheyNeed()
+    {
+        QFETCH(qint64, own);
+        QFETCH(int, tiny);
+        QFETCH(int, items);
+        QFETCH(double, bigArea);
+        TRoots roots;
+        TRoot* root = roots.AddRoot(TRoot::CreateForReport(roots, FTree.path()));
+        root->IsLoadedReport = true;
+        TFolderData& top = *root->RootFolder;
+        top.SizeData().Size = own;
+        auto* big = new TFolderData(&top, false, "big", root);
+        big->SizeData().Size = 1000000;
+        top.AppendChild(big);
+        for (int i = 0; i < tiny; ++i) {
+            auto* small = new TFolderData(&top, false, "small" + std::to_string(i), root);
+            small->SizeData().Size = 1; // 1/100 of a pixel
+            top.AppendChild(small);
+        }
+        const auto source = TFolderTreemap::Snapshot(top, vt_size, QSize(100, 100));
+        QCOMPARE(source.Folders.size(), size_t(2)); // the top and big
+        TFolderListing::TGuard guard;
+        guard.Root = root;
+        const auto map = TFolderTreemap::Build(source, guard);
+        QCOMPARE(int(map->Layout().Items().size()), items); // the top, big, big's files, and the rest of the top
+        QCOMPARE(map->FolderOf(1), big);
+        QVERIFY(qAbs(map->Layout().Items()[1].Rect.Area() - bigArea) < 1e-6);
+    }
+
 private:
     struct Session {
         explicit Session(TGlobalOptions& options)
