@@ -3,6 +3,8 @@
 // cushions (the limit: under 300 ms), and the whole layout job as the page
 // runs it, files read from the disk (warm cache) included. Files are sparse:
 // the tree costs no disk space. Prints milliseconds, the best of five runs.
+// With a path, it also times the whole job and the window thread's part of
+// it on that real tree.
 #include "app/GlobalOptions.h"
 #include "lib/platform/DirectoryLister.h"
 #include "scan/FolderData.h"
@@ -117,6 +119,9 @@ int main(int argc, char** argv)
                                      [](const TTreemapLayout::TItem& item) { return item.Data <= -2; }));
     });
 
+    // The part on the window's thread: the copy of the tree.
+    const TTimes snapshot = BestOfFive([&] { TFolderTreemap::Snapshot(top, viewtypes::vt_size, Picture); });
+
     // Layout and cushions alone, the files' sizes in memory.
     std::vector<std::vector<double>> sizes;
     std::vector<double> folderSizes;
@@ -164,8 +169,24 @@ int main(int argc, char** argv)
     const double worked = laying.Processor + drawing.Processor;
 
     std::printf("%zu files laid out and drawn in %.1f ms (processor %.1f ms; limit 300 ms): layout %.1f ms, cushions %.1f ms\n"
-                "the page's whole job, %zu files read from the disk, laid out and drawn: %.1f ms (processor %.1f ms)\n",
-                laidOut, drawn, worked, laying.Wall, drawing.Wall, files, job.Wall, job.Processor);
+                "the page's whole job, %zu files read from the disk, laid out and drawn: %.1f ms (processor %.1f ms), "
+                "of it on the window's thread: %.1f ms\n",
+                laidOut, drawn, worked, laying.Wall, drawing.Wall, files, job.Wall, job.Processor, snapshot.Wall);
+    if (argc > 1) {
+        roots.ScanPath(QString::fromLocal8Bit(argv[1]), options.ScanSettings());
+        scanned.exec();
+        TRoot& real = *roots.Items().back();
+        size_t folders = 0;
+        VisitBranch(real.RootFolder.get(), [&folders](const TFolderData* node) { return node->IsFolder() && ++folders; });
+        const TTimes copied = BestOfFive([&] { TFolderTreemap::Snapshot(*real.RootFolder, viewtypes::vt_size, Picture); });
+        const TTimes whole = BestOfFive([&] {
+            TFolderListing::TGuard guard;
+            guard.Root = &real;
+            TFolderTreemap::Build(TFolderTreemap::Snapshot(*real.RootFolder, viewtypes::vt_size, Picture), guard);
+        });
+        std::printf("%s (%zu folders): the whole job %.1f ms, of it on the window's thread %.1f ms\n", argv[1], folders, whole.Wall,
+                    copied.Wall);
+    }
     roots.Clear();
     SetGlobalOptions(nullptr);
     return worked < 300 ? 0 : 1;
