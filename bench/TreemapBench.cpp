@@ -168,10 +168,11 @@ int main(int argc, char** argv)
     const double drawn = laying.Wall + drawing.Wall;
     const double worked = laying.Processor + drawing.Processor;
 
-    std::printf("%zu files laid out and drawn in %.1f ms (processor %.1f ms; limit 300 ms): layout %.1f ms, cushions %.1f ms\n"
+    std::printf("%zu files laid out and drawn in %.1f ms (processor %.1f ms; limit 300 ms): layout %.1f ms, cushions %.1f ms "
+                "(processor %.1f and %.1f ms)\n"
                 "the page's whole job, %zu files read from the disk, laid out and drawn: %.1f ms (processor %.1f ms), "
                 "of it on the window's thread: %.1f ms\n",
-                laidOut, drawn, worked, laying.Wall, drawing.Wall, files, job.Wall, job.Processor, snapshot.Wall);
+                laidOut, drawn, worked, laying.Wall, drawing.Wall, laying.Processor, drawing.Processor, files, job.Wall, job.Processor, snapshot.Wall);
     if (argc > 1) {
         roots.ScanPath(QString::fromLocal8Bit(argv[1]), options.ScanSettings());
         scanned.exec();
