@@ -1,6 +1,5 @@
 #include "ViewTestMain.h"
-#include "app/GlobalOptions.h"
-#include "app/ProgramRun.h"
+#include "WindowSession.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
 #include "scan/Roots.h"
@@ -88,7 +87,7 @@ private slots:
         TFolderData* root = session.Scan(FTree.path());
         TTreemapPage& page = session.ShowTreemap(root);
         TMainForm& form = *session.Form;
-        TFolderData* a = page.Treemap()->FolderOf(FileItem(*page.Treemap(), "/a/big.bin"));
+        TFolderData* a = FolderHolding(*page.Treemap(), "/a/big.bin");
         QCOMPARE(a->NameText(), QString("a"));
 
         QTest::mouseClick(&page, Qt::LeftButton, {}, Centre(page, FileItem(*page.Treemap(), "/a/big.bin")));
@@ -131,7 +130,7 @@ private slots:
         Session session(options);
         TFolderData* root = session.Scan(FTree.path());
         TTreemapPage& page = session.ShowTreemap(root);
-        TFolderData* b = page.Treemap()->FolderOf(FileItem(*page.Treemap(), "/b/c.dat"));
+        TFolderData* b = FolderHolding(*page.Treemap(), "/b/c.dat");
         QSignalSpy shown(&page, &TTreemapPage::TreemapShown);
         session.Form->Tree()->setCurrentIndex(session.Form->TreeModel()->IndexOf(b));
         QCOMPARE(page.ShownFolder(), b);
@@ -145,7 +144,7 @@ private slots:
         Session session(options);
         TFolderData* root = session.Scan(FTree.path());
         TTreemapPage& page = session.ShowTreemap(root);
-        TFolderData* a = page.Treemap()->FolderOf(FileItem(*page.Treemap(), "/a/big.bin"));
+        TFolderData* a = FolderHolding(*page.Treemap(), "/a/big.bin");
         QSignalSpy shown(&page, &TTreemapPage::TreemapShown);
         QTest::mouseDClick(&page, Qt::LeftButton, {}, Centre(page, FileItem(*page.Treemap(), "/a/big.bin")));
         QVERIFY(shown.wait(20000));
@@ -231,28 +230,12 @@ private slots:
     }
 
 private:
-    struct Session {
+    struct Session : TWindowSession {
         explicit Session(TGlobalOptions& options)
-            : Run(options, {})
+            : TWindowSession(options)
         {
-            SetGlobalOptions(&options);
-            Form = std::make_unique<TMainForm>(options, Run, &Roots);
             Form->resize(1000, 700);
             Form->show();
-        }
-        ~Session()
-        {
-            Form.reset();
-            Roots.Clear();
-            SetGlobalOptions(nullptr);
-        }
-        TFolderData* Scan(const QString& path)
-        {
-            QSignalSpy ended(&Roots, &TRoots::ScanEnded);
-            Form->ScanPath(path);
-            if (!ended.wait(20000))
-                return nullptr;
-            return Roots.Items().front()->RootFolder.get();
         }
         // The page shown for the folder, its first layout drawn.
         TTreemapPage& ShowTreemap(TFolderData* folder)
@@ -265,9 +248,6 @@ private:
                 shown.wait(20000);
             return page;
         }
-        TRoots Roots;
-        TProgramRun Run;
-        std::unique_ptr<TMainForm> Form;
     };
 
     void Write(const QString& name, int size)
@@ -277,6 +257,7 @@ private:
         file.write(QByteArray(size, 'x'));
     }
 
+    static TFolderData* FolderHolding(const TFolderTreemap& map, const QString& suffix) { return map.FolderOf(FileItem(map, suffix)); }
     static int FileItem(const TFolderTreemap& map, const QString& suffix)
     {
         for (int i = 0; i < int(map.Layout().Items().size()); ++i)
