@@ -14,11 +14,11 @@ namespace {
 
 // The top level's ridge height, and the share of it each level below keeps:
 // big folders show as broad cushions, their content as smaller bumps on them.
-constexpr double TopHeight = 0.4;
-constexpr double HeightPerLevel = 0.9;
+constexpr double TopHeight = 0.3;
+constexpr double HeightPerLevel = 0.85;
 // Ambient and direct light; the light comes from the upper left, high up.
-constexpr float Ambient = 0.15f;
-constexpr float Direct = 0.85f;
+constexpr float Ambient = 0.25f;
+constexpr float Direct = 0.78f;
 const float LightLength = std::sqrt(1.0f + 1.0f + 10.0f * 10.0f);
 const float LightX = -1.0f / LightLength;
 const float LightY = -1.0f / LightLength;
