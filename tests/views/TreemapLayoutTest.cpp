@@ -1,4 +1,5 @@
 #include "ViewTestMain.h"
+#include "views/TreemapCushions.h"
 #include "views/TreemapLayout.h"
 
 #include <QtTest>
@@ -195,6 +196,37 @@ private slots:
             return true;
         });
         QCOMPARE(asked, 2);
+    }
+
+    // The cushions paint every pixel of the picture once, in the item's
+    // colour made lighter or darker, and the light comes from the upper left.
+    void cushionsCoverThePictureLitFromTheUpperLeft()
+    {
+        TTreemapLayout layout;
+        layout.Build({1000, 0}, TTreemapRect{0, 0, 301, 199}, 2, [](const TTreemapLayout::TItem& item, std::vector<TTreemapLayout::TChild>& children) {
+            if (item.Data < 3) // three levels of 1, 2, 3 ... 7
+                for (int size = 1; size <= 7; ++size)
+                    children.push_back({double(size), item.Data + 1});
+            return true;
+        });
+        QVERIFY(layout.Items().size() > 300);
+        const std::vector<QRgb> colours(layout.Items().size(), qRgb(200, 100, 50));
+        QImage image(301, 199, QImage::Format_RGB32);
+        DrawTreemapCushions(layout, colours, image);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                QVERIFY2(pixel != qRgb(255, 255, 255) && qRed(pixel) > qGreen(pixel) && qGreen(pixel) > qBlue(pixel),
+                         qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(pixel, 8, 16)));
+            }
+
+        TTreemapLayout single;
+        single.Build({1, 0}, TTreemapRect{0, 0, 200, 100}, 2, [](const auto&, auto&) { return true; });
+        QImage one(200, 100, QImage::Format_RGB32);
+        DrawTreemapCushions(single, std::vector<QRgb>{qRgb(255, 255, 255)}, one);
+        QVERIFY(qRed(one.pixel(50, 25)) > qRed(one.pixel(150, 75)));
+        QVERIFY(qRed(one.pixel(100, 50)) > qRed(one.pixel(50, 25))); // brightest in the middle
+        QVERIFY(qRed(one.pixel(1, 1)) > qRed(one.pixel(198, 98)));
     }
 
     void sourceCanAbandonTheLayout()
