@@ -1,5 +1,7 @@
 #include "AggregateListModel.h"
 
+#include "BgrColor.h"
+#include "ChartData.h"
 #include "PercentBarDelegate.h"
 #include "app/GlobalOptions.h"
 #include "reports/AggregateList.h"
@@ -39,12 +41,24 @@ void TAggregateListModel::SetFolder(const TFolderData* folder)
     beginResetModel();
     FFolder = folder;
     FAggregates = folder ? folder->SubtreeAggregates() : TFileAggregates();
-    FRows.assign(Array().Entries().begin(), Array().Entries().end());
+    FRows = LargestFirst(Array().Entries());
     FReference = folder ? folder->SizeData().Size : 0;
     FCompared = folder && folder->Root && folder->Root->IsCompared;
     FLimit = folder && folder->Root ? (FExtensions ? folder->Root->ExtensionFilter : folder->Root->UserFilter) : QString();
     endResetModel();
     sort(FSortColumn, FSortOrder);
+}
+
+std::vector<TAssocSizeArray::TEntry> TAggregateListModel::LargestFirst(std::span<const TAssocSizeArray::TEntry> entries)
+{
+    std::vector<TAssocSizeArray::TEntry> rows(entries.begin(), entries.end());
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.Data().Compare(b.Data(), vt_size) > 0; });
+    return rows;
+}
+
+QColor TAggregateListModel::RowColour(int row)
+{
+    return BgrColor(ChartPaletteColour(row));
 }
 
 QString TAggregateListModel::KeyAt(int row) const

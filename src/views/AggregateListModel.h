@@ -2,6 +2,8 @@
 #include "scan/FileAggregates.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <span>
 #include <vector>
 
 namespace kelvane {
@@ -21,6 +23,12 @@ public:
     QString KeyAt(int row) const;
     const TAssocSizeArray::TEntry& EntryAt(int row) const { return FRows[size_t(row)]; }
     QString NameAt(int row) const;
+
+    // The list's first order, largest first, gives every row its colour:
+    // row i is drawn in palette colour i, in the page's chart and in the
+    // treemap's files of that extension.
+    static std::vector<TAssocSizeArray::TEntry> LargestFirst(std::span<const TAssocSizeArray::TEntry> entries);
+    static QColor RowColour(int row);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -16,10 +16,8 @@ namespace kelvane {
 
 using namespace viewtypes;
 
-struct TFolderListing::TShared {
-    std::mutex Lock; // held while the root or the receiver is used
-    bool Cancelled = false;
-    TRoot* Root = nullptr;
+struct TFolderListing::TShared : TGuard {
+    // The receiver too is used under Lock only.
     QObject* Receiver = nullptr;
     std::function<void(TFiles)> Done;
 };
@@ -67,23 +65,12 @@ TFolderListing::TFolderListing(TFolderData& folder, TOrder order, QObject& recei
         // Below the window's thread, so that painting wins the processor.
         SetCurrentThreadPriority(threadpriority::tpLower);
         TFiles files;
-        TDirectoryLister lister;
-        if (lister.Open(path) == 0) {
-            TFindRecord record;
-            TSizeData counted;
-            while (lister.Next(record)) { // the disk, without the lock
-                if (record.IsDirectory())
-                    continue;
-                const std::lock_guard lock(shared->Lock);
-                if (shared->Cancelled)
-                    return;
-                // Files the scan did not count (excluded, filtered) are not listed either.
-                if (PassesViewFilters(record, user, extension) && CountFile(*shared->Root, record, counted, false)) {
-                    files.push_back(TFolderData::FromFindRecord(parent, record, shared->Root));
-                    files.back()->SizeData() = counted;
-                }
-            }
-        }
+        const bool listed = ReadFiles(*shared, path, user, extension, [&](const TFindRecord& record, const TSizeData& counted) {
+            files.push_back(TFolderData::FromFindRecord(parent, record, shared->Root));
+            files.back()->SizeData() = counted;
+        });
+        if (!listed)
+            return;
         if (sortOrder.ViewType >= 0)
             std::stable_sort(files.begin(), files.end(), [sortOrder](const auto& a, const auto& b) {
                 const int c = a->Compare(*b, sortOrder.ViewType);
@@ -105,8 +92,34 @@ TFolderListing::~TFolderListing()
 
 void TFolderListing::Cancel()
 {
-    const std::lock_guard lock(F->Lock);
-    F->Cancelled = true;
+    F->Cancel();
+}
+
+void TFolderListing::TGuard::Cancel()
+{
+    const std::lock_guard lock(Lock);
+    Cancelled = true;
+}
+
+bool TFolderListing::ReadFiles(TGuard& guard, const std::string& path, const QString& user, const QString& extension,
+                               const std::function<void(const TFindRecord&, const TSizeData&)>& take)
+{
+    TDirectoryLister lister;
+    if (lister.Open(path) != 0)
+        return true;
+    TFindRecord record;
+    TSizeData counted;
+    while (lister.Next(record)) { // the disk, without the lock
+        if (record.IsDirectory())
+            continue;
+        const std::lock_guard lock(guard.Lock);
+        if (guard.Cancelled)
+            return false;
+        // Files the scan did not count (excluded, filtered) are not listed either.
+        if (PassesViewFilters(record, user, extension) && CountFile(*guard.Root, record, counted, false))
+            take(record, counted);
+    }
+    return true;
 }
 
 } // namespace kelvane

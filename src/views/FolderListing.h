@@ -3,11 +3,16 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace kelvane {
 
 class TFolderData;
+class TRoot;
+struct TFindRecord;
+struct TSizeData;
 
 // One folder's files read from the disk on a thread of its own, counted as
 // the scan counts them, limited to the root's owner or extension and sorted.
@@ -37,6 +42,23 @@ public:
     // Whether the files can be sorted by this column away from the window's
     // thread (the others read texts the window's thread keeps).
     static bool SortsInBackground(int viewType);
+
+    // What a listing thread shares with the window: the root whose counting
+    // rules it applies, used under Lock only and never after Cancelled was
+    // set, so that the window may drop the root as soon as it has cancelled.
+    struct TGuard {
+        std::mutex Lock;
+        bool Cancelled = false;
+        TRoot* Root = nullptr;
+
+        void Cancel();
+    };
+    // Reads the files of the folder at path (bytes) from the disk and hands
+    // each one the scan counts, and that passes the owner and extension
+    // limits (empty: none), to take with its counters. False when the guard
+    // was cancelled meanwhile.
+    static bool ReadFiles(TGuard& guard, const std::string& path, const QString& user, const QString& extension,
+                          const std::function<void(const TFindRecord&, const TSizeData&)>& take);
 
 private:
     struct TShared;

@@ -15,6 +15,7 @@
 #include "PercentBarDelegate.h"
 #include "StatusPanels.h"
 #include "TopFilesModel.h"
+#include "TreemapPage.h"
 #include "app/GlobalOptions.h"
 #include "app/ProgramRun.h"
 #include "lib/ApplicationInfo.h"
@@ -141,6 +142,8 @@ void TMainForm::CreatePanes()
     FChartPage = new TChartPage(
         FOptions, [this] { return FCurrent; }, FRestricted, FRightPane);
     FRightPane->addTab(FChartPage, tr("Chart"));
+    FTreemapPage = new TTreemapPage(FOptions, FRightPane);
+    FRightPane->addTab(FTreemapPage, tr("Treemap"));
     FExtensionPage = new TAggregatePage(true, FOptions, FRightPane);
     FRightPane->addTab(FExtensionPage, tr("Extensions"));
     FOwnerPage = new TAggregatePage(false, FOptions, FRightPane);
@@ -152,6 +155,8 @@ void TMainForm::CreatePanes()
     FHistoryView = new QChartView(FRightPane);
     FHistoryView->setRenderHint(QPainter::Antialiasing);
     FRightPane->addTab(FHistoryView, tr("History"));
+    // The treemap came last: settings written before it keep their pages.
+    FPages = {FDetailsPage, FChartPage, FExtensionPage, FOwnerPage, FTopFiles, FFileAgeView, FHistoryView, FTreemapPage};
     setCentralWidget(FSplitter);
 }
 
@@ -231,7 +236,7 @@ void TMainForm::ApplyWindowValues()
         leftSplitter->setSizes({qMax(100, height() - FValues.DriveListHeight), FValues.DriveListHeight});
     FMenus->ScanningToolBar()->setVisible(FValues.ScanningToolbarVisible);
     FMenus->DataToolBar()->setVisible(FValues.DataToolbarVisible);
-    FRightPane->setCurrentIndex(qBound(0, FValues.ActivePage, FRightPane->count() - 1));
+    FRightPane->setCurrentWidget(FPages[size_t(qBound(0, FValues.ActivePage, int(FPages.size()) - 1))]);
     if (FValues.ToolBarBreak)
         insertToolBarBreak(FMenus->DataToolBar());
     FChartPage->SetPie(FValues.PieSeriesActive);
@@ -245,7 +250,7 @@ void TMainForm::CollectWindowValues()
     FValues.DriveListHeight = FDriveList->height();
     FValues.ScanningToolbarVisible = FMenus->ScanningToolBar()->isVisible();
     FValues.DataToolbarVisible = FMenus->DataToolBar()->isVisible();
-    FValues.ActivePage = FRightPane->currentIndex();
+    FValues.ActivePage = int(std::find(FPages.begin(), FPages.end(), FRightPane->currentWidget()) - FPages.begin());
     FValues.UsePlainNumbers = FOptions.UsePlainNumbers;
     FValues.UnitType2 = int(FOptions.SizeUnit);
     FValues.PieSeriesActive = FChartPage->IsPie();
@@ -289,6 +294,8 @@ void TMainForm::ConnectModels()
         SetCurrentFolder(child);
     });
     connect(FChartPage, &TChartPage::Message, FStatus, &TStatusPanels::ShowMessage);
+    connect(FTreemapPage, &TTreemapPage::FolderChosen, this, &TMainForm::ShowFolderInTree);
+    connect(FTreemapPage, &TTreemapPage::Message, FStatus, &TStatusPanels::ShowMessage);
     for (TAggregatePage* page : {FExtensionPage, FOwnerPage}) {
         connect(page, &TAggregatePage::LimitChosen, this, [this, page](const QString& key) { SetLimit(*page, key); });
         connect(page, &TAggregatePage::SaveListRequested, this, [this, page] { FFileCommands->SaveAggregateList(page->IsExtensions()); });
@@ -323,12 +330,14 @@ void TMainForm::ConnectRoots()
     // A root going away takes its nodes, and the details list's file entries
     // must go while their root still exists.
     connect(FRoots, &TRoots::RootAboutToBeRemoved, this, [this](TRoot* root) {
+        FTreemapPage->ForgetBranch(root->RootFolder.get(), false);
         if (FCurrent && FCurrent->Root == root) {
             ForgetCurrent();
             RefreshStatusBar();
         }
     });
     connect(FRoots, &TRoots::ChildrenAboutToBeRemoved, this, [this](TFolderData* parent) {
+        FTreemapPage->ForgetBranch(parent, true);
         for (const TFolderData* f = FCurrent; f; f = f->Parent)
             if (f->Parent == parent) {
                 ForgetCurrent();
@@ -350,6 +359,7 @@ void TMainForm::ConnectRoots()
             RefreshAllViews();
     });
     connect(FRoots, &TRoots::NodeAboutToBeRemoved, this, [this](TFolderData* node) {
+        FTreemapPage->ForgetBranch(node, false);
         for (const TFolderData* f = FCurrent; f; f = f->Parent)
             if (f == node) {
                 ForgetCurrent();
@@ -363,7 +373,10 @@ void TMainForm::ConnectRoots()
         if (const TFolderData* folder = TFolderTreeModel::FolderOf(index))
             FStatus->ShowMessage(folder->GetFullPath());
     });
-    connect(FRoots, &TRoots::ScanStarted, this, [this] { RefreshStatusBar(); });
+    connect(FRoots, &TRoots::ScanStarted, this, [this](TRoot* root) {
+        FTreemapPage->ForgetRoot(root);
+        RefreshStatusBar();
+    });
     // The right pane follows a running scan only when asked to.
     auto* display = new QTimer(this);
     display->setInterval(2 * qMax(100, FOptions.RefreshInterval));
@@ -423,8 +436,9 @@ void TMainForm::ScanPath(const QString& path)
     QString wanted = path.trimmed();
     if (wanted == QLatin1String("~") || wanted.startsWith(QLatin1String("~/")))
         wanted = QDir::homePath() + wanted.mid(1); // as a shell would
-    // A rescan changes its root's counting rules, which a listing of the details list may be reading.
+    // A rescan changes its root's counting rules, which a listing of the details list or the treemap may be reading.
     FDetailsModel->Forget();
+    FTreemapPage->CancelJob();
     const auto made = FRoots->ScanPath(wanted, FOptions.ScanSettings());
     SetCurrentFolder(made.empty() ? FCurrent : made.front()->RootFolder.get());
 }
@@ -446,6 +460,7 @@ void TMainForm::RefreshAllViews()
     AskForGrouping();
     FTopFilesModel->SetRoot(FRightPane->currentWidget() == FTopFiles ? root : nullptr, FOptions.DisplayFormat());
     RefreshPageCharts();
+    FTreemapPage->SetFolder(FCurrent);
     UpdateCaption(root ? root->ReportCaption() : QString());
     RefreshStatusBar();
     RefreshOverview();
@@ -598,10 +613,14 @@ void TMainForm::FindDeepestNesting()
 {
     if (!FCurrent)
         return;
-    TFolderData* deepest = FindDeepestFolder(*FCurrent);
-    for (const TFolderData* p = deepest->Parent; p; p = p->Parent)
+    ShowFolderInTree(FindDeepestFolder(*FCurrent));
+}
+
+void TMainForm::ShowFolderInTree(TFolderData* folder)
+{
+    for (const TFolderData* p = folder->Parent; p; p = p->Parent)
         FTree->expand(FTreeModel->IndexOf(p));
-    SetCurrentFolder(deepest);
+    SetCurrentFolder(folder);
 }
 
 void TMainForm::GoUp()

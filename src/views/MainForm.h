@@ -26,6 +26,7 @@ class TRoot;
 class TRoots;
 class TStatusPanels;
 class TTopFilesModel;
+class TTreemapPage;
 
 // The caption: the application title, and for a current folder the header of
 // the tree's value column and the root's report caption.
@@ -55,6 +56,7 @@ public:
     TAggregateListModel* ExtensionModel() const;
     TTopFilesModel* TopFilesModel() const { return FTopFilesModel; }
     TChartPage* ChartPage() const { return FChartPage; }
+    TTreemapPage* TreemapPage() const { return FTreemapPage; }
     TFileCommands* FileCommands() const { return FFileCommands; }
     TStatusPanels* StatusPanels() const { return FStatus; }
 
@@ -78,6 +80,8 @@ public:
     void ExpandCurrent(int levels, int minimumMB);
     // The deepest folder below the current one becomes current.
     void FindDeepestNesting();
+    // The folder becomes current, its branch opened in the tree down to it.
+    void ShowFolderInTree(TFolderData* folder);
     // The parent becomes current; at a root, its parent folder may be scanned.
     void GoUp();
     // Takes folders below the minimum expand size out of the current branch
@@ -137,6 +141,10 @@ private:
     TDetailsModel* FDetailsModel = nullptr;
     int FDetailsSortSection = -1;
     TChartPage* FChartPage = nullptr;
+    TTreemapPage* FTreemapPage = nullptr;
+    // The pages by the number the settings keep for them; the tabs may be
+    // in another order.
+    std::vector<QWidget*> FPages;
     TAggregatePage* FExtensionPage = nullptr;
     TAggregatePage* FOwnerPage = nullptr;
     QTreeView* FTopFiles = nullptr;

@@ -65,7 +65,7 @@ QChart* CreateAggregateChart(const TAggregateListModel& list, bool extensions, T
         auto* set = new QBarSet(ChartText(list.NameAt(row)));
         for (int category = 0; category < bars; ++category)
             *set << (category == bars - 1 - row ? ConvertToUnit(unit, double(list.EntryAt(row).Size)) : 0.0);
-        set->setColor(BgrColor(ChartPaletteColour(row)));
+        set->setColor(TAggregateListModel::RowColour(row));
         OutlineBars(set);
         series->append(set);
     }

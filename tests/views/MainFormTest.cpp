@@ -36,8 +36,21 @@ private slots:
                  QString("Kelvane Professional - Size - /usr/ on [root]"));
     }
 
+    // The page is kept by its number from before the treemap: the tabs'
+    // order changed, the numbers in existing settings did not.
+    void windowValuesRoundTrip_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("Chart") << 1 << 1;
+        QTest::newRow("Treemap") << 2 << 7;
+        QTest::newRow("Extensions") << 3 << 2;
+        QTest::newRow("History") << 7 << 6;
+    }
     void windowValuesRoundTrip()
     {
+        QFETCH(int, tab);
+        QFETCH(int, stored);
         int leftWidth = 0;
         {
             TGlobalOptions options;
@@ -49,20 +62,21 @@ private slots:
             auto* splitter = form.findChild<QSplitter*>("MainSplitter");
             splitter->setSizes({280, 720});
             leftWidth = splitter->sizes().front();
-            form.RightPane()->setCurrentIndex(2);
+            form.RightPane()->setCurrentIndex(tab);
+            QCOMPARE(form.RightPane()->tabText(tab), QString(QTest::currentDataTag()));
             form.close();
         }
         QSettings settings;
         QVERIFY(qAbs(leftWidth - 280) < 10);
         QCOMPARE(settings.value("SplitterV4").toInt(), leftWidth);
-        QCOMPARE(settings.value("ActivePage").toInt(), 2);
+        QCOMPARE(settings.value("ActivePage").toInt(), stored);
         QVERIFY(settings.contains("MainFormWindowPlacement"));
 
         TGlobalOptions options;
         TProgramRun run(options, {});
         TMainForm form(options, run);
         QCOMPARE(form.WindowValues().SplitterV4, leftWidth);
-        QCOMPARE(form.RightPane()->currentIndex(), 2);
+        QCOMPARE(form.RightPane()->currentIndex(), tab);
     }
 
     void unreadableValueIsReportedAndTheRestKept()

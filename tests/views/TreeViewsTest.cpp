@@ -1,4 +1,5 @@
 #include "ViewTestMain.h"
+#include "WindowSession.h"
 #include "app/GlobalOptions.h"
 #include "app/ProgramRun.h"
 #include "scan/FolderData.h"
@@ -215,7 +216,7 @@ private slots:
         TFolderData* root = session.Scan(FTree.path());
         TMainForm& form = *session.Form;
         form.SetCurrentFolder(root);
-        form.RightPane()->setCurrentIndex(2); // Extensions
+        form.RightPane()->setCurrentIndex(3); // Extensions
         TAggregateListModel& extensions = *form.ExtensionModel();
         QCOMPARE(extensions.rowCount(), 3);
         QCOMPARE(extensions.KeyAt(0), QString(".bin")); // 3,500 bytes, the largest
@@ -318,34 +319,15 @@ private slots:
     }
 
 private:
-    struct Session {
+    // Every change of the shown tree must reach the models in brackets.
+    struct Session : TWindowSession {
         explicit Session(TGlobalOptions& options)
-            : Run(options, {})
+            : TWindowSession(options)
         {
-            SetGlobalOptions(&options);
-            Form = std::make_unique<TMainForm>(options, Run, &Roots);
-            // Every change of the shown tree must reach the models in brackets.
             for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(Form->TreeModel()),
                                               static_cast<QAbstractItemModel*>(Form->DetailsModel())})
                 Testers.push_back(std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest));
         }
-        ~Session()
-        {
-            Form.reset();
-            Roots.Clear();
-            SetGlobalOptions(nullptr);
-        }
-        TFolderData* Scan(const QString& path)
-        {
-            QSignalSpy ended(&Roots, &TRoots::ScanEnded);
-            Form->ScanPath(path);
-            if (!ended.wait(20000))
-                return nullptr;
-            return Roots.Items().front()->RootFolder.get();
-        }
-        TRoots Roots;
-        TProgramRun Run;
-        std::unique_ptr<TMainForm> Form;
         std::vector<std::unique_ptr<QAbstractItemModelTester>> Testers;
     };
 
