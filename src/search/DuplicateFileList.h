@@ -1,0 +1,76 @@
+#pragma once
+// Duplicate detection: the candidate list the search threads fill while they
+// walk, and the groups of equal files found in it afterwards.
+#include "search/SearchTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kelvane {
+
+// One member of a duplicate group. LastWriteTime is in nanoseconds since the
+// Unix epoch (UTC), like the candidates it comes from.
+struct TDuplicateEntry {
+    QString Folder;  // with a trailing "/"
+    QByteArray Name; // the file name's bytes, as the file system holds them
+    int64_t Size = 0;
+    int64_t LastWriteTime = 0;
+    QByteArray Md5; // the whole content's 16-byte MD5; empty when compared by name
+};
+
+// Files found equal. Only groups with at least two members are returned.
+struct TDuplicateGroup {
+    QString Name; // the first member's name
+    int64_t Size = 0;
+    std::vector<TDuplicateEntry> Members;
+};
+
+// The shared candidate list. AddFolder and AddCandidate may be called from
+// many search threads at once; FindDuplicateGroups runs once, after every walk
+// has ended.
+class TDuplicateFileList {
+public:
+    TDuplicateFileList();
+    ~TDuplicateFileList();
+    TDuplicateFileList(const TDuplicateFileList&) = delete;
+    TDuplicateFileList& operator=(const TDuplicateFileList&) = delete;
+
+    // Registers a folder (path with or without a trailing "/") and returns
+    // the index its files are added with.
+    int AddFolder(const QString& folder);
+    // lastWriteTime: nanoseconds since the Unix epoch. Device and inode tell
+    // hard links to one file apart from copies.
+    void AddCandidate(int folderIndex, const QByteArray& name, int64_t lastWriteTime, int64_t size, uint64_t device,
+                      uint64_t inode);
+
+    // Asks a running FindDuplicateGroups to stop reading files; it then
+    // returns the groups found so far. Any thread may call it.
+    void CancelList();
+    bool Cancelled() const;
+    int Count() const;
+
+    // Groups in ascending size, then by name (and time) or by digest; members
+    // in path order. By name: equal size, names equal apart from the case of
+    // ASCII letters, and last write times less than 2 seconds apart from the
+    // group's earliest. By content: equal size and equal bytes; files are
+    // read, and keepLastAccessTime puts their access times back.
+    std::vector<TDuplicateGroup> FindDuplicateGroups(TDuplicatesCompareType compareType, bool keepLastAccessTime);
+
+private:
+    struct TStore;
+    std::unique_ptr<TStore> F;
+    std::atomic<bool> FCancelled{false};
+};
+
+// Compares every member's whole content with the first member's and removes
+// the members that differ. A member that cannot be read stays. When at most
+// one member is left, it is removed too (the group is emptied). Returns the
+// number of members removed.
+int CompareGroupBytes(TDuplicateGroup& group);
+
+} // namespace kelvane
