@@ -51,10 +51,30 @@ QString TSID2Username::Lookup(uint32_t uid)
     const auto now = std::chrono::steady_clock::now();
     if (now - FLastCleared > Lifetime) {
         FEntries.clear();
+        FAccounts.clear();
         FLastCleared = now;
     }
     FEntries.insert(uid, result);
     return result;
+}
+
+bool TSID2Username::HasAccount(uint32_t uid)
+{
+    TResolver resolver;
+    {
+        std::lock_guard lock(FLock);
+        auto it = FAccounts.constFind(uid);
+        if (it != FAccounts.constEnd())
+            return *it;
+        resolver = FResolver;
+    }
+    bool failed = false;
+    const bool exists = resolver(uid, failed).has_value();
+    if (failed)
+        return true; // not known to be missing
+    std::lock_guard lock(FLock);
+    FAccounts.insert(uid, exists);
+    return exists;
 }
 
 void TSID2Username::SetResolver(TResolver resolver)
@@ -62,12 +82,14 @@ void TSID2Username::SetResolver(TResolver resolver)
     std::lock_guard lock(FLock);
     FResolver = resolver ? resolver : &SystemResolver;
     FEntries.clear();
+    FAccounts.clear();
 }
 
 void TSID2Username::Clear()
 {
     std::lock_guard lock(FLock);
     FEntries.clear();
+    FAccounts.clear();
 }
 
 QString GetOwnerText(const QString& path)

@@ -16,6 +16,9 @@ public:
     static TSID2Username& Instance();
 
     QString Lookup(uint32_t uid);
+    // Whether an account exists for the user id (a passwd entry). A passing
+    // failure of the account database counts as an account.
+    bool HasAccount(uint32_t uid);
     // Replaces the account database (tests); empty: no such account.
     using TResolver = std::optional<QString> (*)(uint32_t uid, bool& failed);
     void SetResolver(TResolver resolver);
@@ -28,6 +31,7 @@ private:
 
     std::mutex FLock;
     QHash<uint32_t, QString> FEntries;
+    QHash<uint32_t, bool> FAccounts;
     std::chrono::steady_clock::time_point FLastCleared = std::chrono::steady_clock::now();
     TResolver FResolver = &SystemResolver;
 };

@@ -1,0 +1,92 @@
+#include "search/SearchResults.h"
+
+#include "lib/XmlEscape.h"
+#include "lib/platform/DirectoryLister.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace kelvane {
+
+void TSearchResults::Add(std::vector<std::unique_ptr<TFileData>> records, bool autoCheck)
+{
+    for (auto& record : records) {
+        record->Checked = autoCheck && record->Available;
+        FPages[size_t(record->ListIndex)].push_back(std::move(record));
+    }
+}
+
+void TSearchResults::SetDuplicateGroups(std::vector<TDuplicateGroup> groups, bool autoCheck)
+{
+    TRows& page = FPages[DuplicatesPage];
+    page.clear();
+    for (TDuplicateGroup& group : groups) {
+        if (group.Members.empty())
+            continue;
+        const TDuplicateEntry& first = group.Members.front();
+        auto row = std::make_unique<TFileGroup>(std::string_view(first.Name.constData(), size_t(first.Name.size())), group.Size);
+        for (const TDuplicateEntry& member : group.Members) {
+            auto file = TFileData::FromNameAndSize(std::string_view(member.Name.constData(), size_t(member.Name.size())),
+                                                   member.LastWriteTime, member.Size, ToLocalPath(member.Folder));
+            file->Checked = autoCheck && file->Available;
+            row->Members.push_back(std::move(file));
+        }
+        page.push_back(std::move(row));
+    }
+}
+
+void TSearchResults::Clear()
+{
+    for (TRows& page : FPages)
+        page.clear();
+}
+
+void TSearchResults::SortForReport()
+{
+    auto byPath = [](const std::unique_ptr<TFileData>& a, const std::unique_ptr<TFileData>& b) {
+        return a->Path != b->Path ? a->Path < b->Path : a->Name < b->Name;
+    };
+    std::stable_sort(FPages[0].begin(), FPages[0].end(), [&](const auto& a, const auto& b) {
+        return a->Size != b->Size ? a->Size > b->Size : byPath(a, b);
+    });
+    for (int page = 1; page < DuplicatesPage; ++page)
+        std::stable_sort(FPages[size_t(page)].begin(), FPages[size_t(page)].end(), byPath);
+}
+
+void TSearchResults::ForEachRow(int page, const std::function<void(const TFileData&, bool)>& visit) const
+{
+    for (const auto& row : FPages[size_t(page)]) {
+        visit(*row, false);
+        if (const auto* group = dynamic_cast<const TFileGroup*>(row.get()))
+            for (const auto& member : group->Members)
+                visit(*member, true);
+    }
+}
+
+int TSearchResults::RowCount(int page) const
+{
+    int count = 0;
+    ForEachRow(page, [&count](const TFileData&, bool) { ++count; });
+    return count;
+}
+
+std::vector<TFoundFile> TSearchResults::CheckedFiles(QStringList* unmovable) const
+{
+    std::vector<TFoundFile> files;
+    for (int page = 0; page < int(FPages.size()); ++page)
+        ForEachRow(page, [&](const TFileData& row, bool) {
+            if (!row.Checked)
+                return;
+            const std::string bytes = row.GetFullPathBytes();
+            const QString path = FromLocalPath(bytes);
+            if (QFile::encodeName(path) != QByteArray(bytes.data(), qsizetype(bytes.size()))) {
+                if (unmovable)
+                    unmovable->append(ByteEscapedText(bytes));
+                return;
+            }
+            files.push_back({path, row.Size, row.LastWriteNs, row.IsFolder()});
+        });
+    return files;
+}
+
+} // namespace kelvane
