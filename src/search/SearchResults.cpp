@@ -70,22 +70,34 @@ int TSearchResults::RowCount(int page) const
     return count;
 }
 
+void TSearchResults::AddFoundFiles(int page, bool checkedOnly, std::vector<TFoundFile>& files, QStringList* unmovable) const
+{
+    ForEachRow(page, [&](const TFileData& row, bool) {
+        if ((checkedOnly && !row.Checked) || row.IsGroup())
+            return;
+        const std::string bytes = row.GetFullPathBytes();
+        const QString path = FromLocalPath(bytes);
+        if (QFile::encodeName(path) != QByteArray(bytes.data(), qsizetype(bytes.size()))) {
+            if (unmovable)
+                unmovable->append(ByteEscapedText(bytes));
+            return;
+        }
+        files.push_back({path, row.Size, row.LastWriteNs, row.IsFolder()});
+    });
+}
+
 std::vector<TFoundFile> TSearchResults::CheckedFiles(QStringList* unmovable) const
 {
     std::vector<TFoundFile> files;
     for (int page = 0; page < int(FPages.size()); ++page)
-        ForEachRow(page, [&](const TFileData& row, bool) {
-            if (!row.Checked)
-                return;
-            const std::string bytes = row.GetFullPathBytes();
-            const QString path = FromLocalPath(bytes);
-            if (QFile::encodeName(path) != QByteArray(bytes.data(), qsizetype(bytes.size()))) {
-                if (unmovable)
-                    unmovable->append(ByteEscapedText(bytes));
-                return;
-            }
-            files.push_back({path, row.Size, row.LastWriteNs, row.IsFolder()});
-        });
+        AddFoundFiles(page, true, files, unmovable);
+    return files;
+}
+
+std::vector<TFoundFile> TSearchResults::PageFiles(int page, QStringList* unmovable) const
+{
+    std::vector<TFoundFile> files;
+    AddFoundFiles(page, false, files, unmovable);
     return files;
 }
 

@@ -38,8 +38,12 @@ public:
     // operations take them. Rows whose names cannot be handed over (bytes
     // that are not UTF-8) are named in unmovable instead.
     std::vector<TFoundFile> CheckedFiles(QStringList* unmovable) const;
+    // Every row of one page, checked or not.
+    std::vector<TFoundFile> PageFiles(int page, QStringList* unmovable) const;
 
 private:
+    void AddFoundFiles(int page, bool checkedOnly, std::vector<TFoundFile>& files, QStringList* unmovable) const;
+
     std::array<TRows, 5> FPages;
 };
 
