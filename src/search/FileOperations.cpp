@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,28 +49,18 @@ private:
     TFileOperationReport& FReport;
 };
 
-// Where each byte of a name that is not UTF-8 is written as %XX: the trash
-// records names as text.
+// The name with each byte that is not part of UTF-8 text written as %XX:
+// the trash records names as text.
 std::string TextName(const std::string& name)
 {
-    std::string text;
-    const QByteArray bytes = QByteArray::fromStdString(name);
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        const int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
-        const QByteArray piece = bytes.mid(i, length);
-        if (length > 0 && piece.size() == length && QString::fromUtf8(piece).toUtf8() == piece
-            && !QString::fromUtf8(piece).contains(QChar::ReplacementCharacter)) {
-            text += piece.toStdString();
-            i += length;
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", byte);
-            text += escape;
-            ++i;
-        }
+    QString text;
+    for (const QChar c : FromLocalPath(name)) {
+        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            text += QStringLiteral("%%1").arg(c.unicode() - 0xDC00, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            text += c;
     }
-    return text;
+    return ToLocalPath(text);
 }
 
 // Moves one item to the trash; false with reason when it stays.
