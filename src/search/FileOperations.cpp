@@ -4,7 +4,9 @@
 #include "search/FileCopy.h"
 #include "search/FoundFileList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,6 +100,9 @@ bool Trash(TFoundPlace& place, QString& reason)
 TFileOperationReport MoveToTrash(const std::vector<TFoundFile>& items)
 {
     TFileOperationReport report;
+    // The home trash is made inside the data folder, which a new account may
+    // not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     for (const TFoundFile& item : FoundFileList(items)) {
         TFoundPlace place;
         const auto state = place.Open(item);

@@ -34,7 +34,7 @@ protected:
     {
         const int parent = FLevels.empty() ? FTargetParent : FTarget;
         if (FLost || ::mkdirat(parent, folder.Name.c_str(), 0700) != 0) {
-            AddFailure(FReport, PathOf(folder.Name),
+            AddFailure(FReport, CurrentPath(),
                        FLost ? ErrorText(ESTALE)
                              : errno == EEXIST ? QStringLiteral("already exists at the destination") : ErrorText(errno));
             return false;
@@ -43,7 +43,7 @@ protected:
         const int fd = ::openat(parent, folder.Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st;
         if (fd < 0 || ::fstat(fd, &st) != 0) {
-            AddFailure(FReport, PathOf(folder.Name), ErrorText(errno));
+            AddFailure(FReport, CurrentPath(), ErrorText(errno));
             ::unlinkat(parent, folder.Name.c_str(), AT_REMOVEDIR);
             if (fd >= 0)
                 ::close(fd);

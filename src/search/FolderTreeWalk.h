@@ -30,8 +30,9 @@ public:
     bool Walk(int parentFd, const std::string& parentPath, const std::string& name);
 
 protected:
-    // A folder has been opened (folderFd) and is about to be walked; false
-    // passes it over and counts as a failure.
+    // A folder has been opened (folderFd) and is about to be walked (it is
+    // already the current folder); false passes it over and counts as a
+    // failure.
     virtual bool EnterFolder(int parentFd, int folderFd, const TTreeEntry& folder) = 0;
     // An entry that is not a folder; false counts as a failure.
     virtual bool Entry(int folderFd, const TTreeEntry& entry) = 0;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <zip.h>
 #include <zlib.h>
 
@@ -192,6 +193,18 @@ private:
     TFileOperationReport& FReport;
 };
 
+// The archive's entries by their stored names, as bytes: looking names up
+// through the library misses names that are not UTF-8.
+std::unordered_map<std::string, zip_uint64_t> EntriesByName(zip_t* archive)
+{
+    std::unordered_map<std::string, zip_uint64_t> entries;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        if (const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW))
+            entries.emplace(name, zip_uint64_t(i));
+    return entries;
+}
+
 QString ZipErrorText(zip_error_t* error)
 {
     return QString::fromLocal8Bit(zip_error_strerror(error));
@@ -218,8 +231,11 @@ bool WriteArchive(const std::string& zipPath, std::vector<TZipSource>& sources, 
         zip_error_fini(&error);
         return false;
     }
+    const auto existing = EntriesByName(archive);
     for (const TZipFolder& folder : folders) {
         // An existing folder entry is fine: folders hold no content of their own.
+        if (existing.contains(folder.StoredName))
+            continue;
         const zip_int64_t index = zip_dir_add(archive, folder.StoredName.c_str(), ZIP_FL_ENC_GUESS);
         if (index >= 0) {
             zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, folder.Entry.Mode << 16);
@@ -229,6 +245,11 @@ bool WriteArchive(const std::string& zipPath, std::vector<TZipSource>& sources, 
     for (TZipSource& source : sources) {
         if (source.Failed)
             continue;
+        // Nothing inside an archive is ever replaced.
+        if (existing.contains(source.StoredName)) {
+            Fail(source, QStringLiteral("already in the archive"));
+            continue;
+        }
         zip_error_init(&source.Error);
         const bool link = S_ISLNK(source.Entry.Mode);
         zip_source_t* data = link ? zip_source_buffer(archive, source.LinkTarget.data(), source.LinkTarget.size(), 0)
@@ -237,7 +258,6 @@ bool WriteArchive(const std::string& zipPath, std::vector<TZipSource>& sources, 
         if (index < 0) {
             if (data)
                 zip_source_free(data);
-            // Nothing inside an archive is ever replaced.
             Fail(source, zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_EXISTS
                              ? QStringLiteral("already in the archive")
                              : ZipErrorText(zip_get_error(archive)));
@@ -275,10 +295,12 @@ void VerifyArchive(const std::string& zipPath, std::vector<TZipSource>& sources)
         return;
     }
     std::vector<char> buffer(1 << 16);
+    const auto entries = EntriesByName(archive);
     for (TZipSource& source : sources) {
         if (source.Failed)
             continue;
-        const zip_int64_t index = zip_name_locate(archive, source.StoredName.c_str(), ZIP_FL_ENC_RAW);
+        const auto found = entries.find(source.StoredName);
+        const zip_int64_t index = found == entries.end() ? -1 : zip_int64_t(found->second);
         zip_stat_t st;
         const int64_t size = S_ISLNK(source.Entry.Mode) ? int64_t(source.LinkTarget.size()) : source.Entry.Size;
         bool ok = index >= 0 && zip_stat_index(archive, zip_uint64_t(index), 0, &st) == 0

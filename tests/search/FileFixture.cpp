@@ -1,5 +1,6 @@
 #include "FileFixture.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,8 @@ void FileFixture::TearDown()
         if (it->is_directory(ignored) && !it->is_symlink(ignored))
             ::chmod(it->path().c_str(), 0700);
     std::filesystem::remove_all(Path(), ignored);
+    if (Exists(Dir.path().toStdString())) // paths too long for one call
+        std::system(("rm -rf -- '" + Dir.path().toStdString() + "'").c_str());
 }
 
 std::string FileFixture::Path(const std::string& relative) const
@@ -71,15 +74,20 @@ std::string FileFixture::Read(const std::string& path)
     return content;
 }
 
-bool FileFixture::Exists(const std::string& path)
+bool FileFixture::Stat(const std::string& path, struct stat& st)
 {
     std::string name;
     const int dir = OpenParent(path, name);
-    struct stat st;
     const bool exists = dir >= 0 && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (dir >= 0)
         ::close(dir);
     return exists;
+}
+
+bool FileFixture::Exists(const std::string& path)
+{
+    struct stat st;
+    return Stat(path, st);
 }
 
 std::string FileFixture::WriteDeep(const std::string& relative, size_t minimumLength, const std::string& name,

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 // A temporary folder for fixture files, written and read as bytes so that
 // names with any bytes can be used, and removed with everything in it.
@@ -18,6 +19,7 @@ protected:
     // by one.
     static std::string Read(const std::string& path);
     static bool Exists(const std::string& path);
+    static bool Stat(const std::string& path, struct stat& st);
     // Makes folders with 200-byte names below the relative folder until the
     // path is longer than minimumLength, writes the file there (with the last
     // write time in seconds) and returns its path.
@@ -26,6 +28,13 @@ protected:
 
     QTemporaryDir Dir;
 };
+
+// Failure lists print as text.
+#include <QStringList>
+inline void PrintTo(const QStringList& list, std::ostream* out)
+{
+    *out << "[" << list.join(QStringLiteral(" | ")).toStdString() << "]";
+}
 
 // Content of the given size made from a seed, different for different seeds.
 std::string Pattern(size_t size, unsigned seed);
