@@ -2,6 +2,7 @@
 
 #include "lib/ApplicationInfo.h"
 #include "SettingsPersistence.h"
+#include "lib/platform/Paths.h"
 #include "search/GlobalSearchOptions.h"
 
 #include <QDir>
@@ -185,7 +186,7 @@ QString TGlobalOptions::HistoryFilePath() const
         ? QStringLiteral("/var/lib/kelvane")
         : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + OrganizationName()
             + QLatin1Char('/') + ApplicationTitle();
-    QDir().mkpath(folder);
+    ForceDirectories(folder);
     return folder + QStringLiteral("/scanhistory.xml");
 }
 

@@ -17,6 +17,8 @@
 #include "scan/TreeOrder.h"
 #include "scan/TreeWalks.h"
 #include "lib/platform/ErrorCodes.h"
+#include "lib/platform/LocalPath.h"
+#include "lib/platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -199,7 +201,7 @@ void TProgramRun::CopyFileLists()
         FActions.SetClipboardText(text);
     // The clipboard of a windowless run ends with the process.
     if (FRun.NoWindow) {
-        WriteText(stdout, text.toLocal8Bit());
+        WriteText(stdout, QByteArray::fromStdString(ToLocalPath(text)));
     }
 }
 
@@ -227,7 +229,7 @@ void TProgramRun::Execute(const TRunActions& actions)
     if (!FRun.ListSeparator.isNull())
         SetListSeparator(FRun.ListSeparator);
     for (const QString& folder : FRun.FoldersToCreate)
-        if (!QDir().mkpath(folder))
+        if (!ForceDirectories(folder))
             Fail(QStringLiteral("Path \"%1\": Unable to create directory").arg(folder));
 
     for (const TCommandStep& step : FRun.Steps) {

@@ -137,11 +137,7 @@ void TSearchRun::SearchFinished()
 
 void TSearchRun::DeleteInternetFiles()
 {
-    QStringList unmovable;
-    const std::vector<TFoundFile> files = FResults.PageFiles(int(TSearchList::Internet), &unmovable);
-    for (const QString& path : unmovable)
-        Fail(QStringLiteral("%1: the name is not valid UTF-8 and cannot be deleted").arg(path));
-    Report(QStringLiteral("Deleted browser cache files"), DeleteFiles(files));
+    Report(QStringLiteral("Deleted browser cache files"), DeleteFiles(FResults.PageFiles(int(TSearchList::Internet))));
     FResults.Page(int(TSearchList::Internet)).clear();
 }
 
@@ -156,10 +152,7 @@ void TSearchRun::SaveResults()
 void TSearchRun::MoveCheckedFiles()
 {
     const QString& target = FCommandLine.MoveTarget;
-    QStringList unmovable;
-    const std::vector<TFoundFile> files = FResults.CheckedFiles(&unmovable);
-    for (const QString& path : unmovable)
-        Fail(QStringLiteral("%1: the name is not valid UTF-8 and cannot be moved").arg(path));
+    const std::vector<TFoundFile> files = FResults.CheckedFiles();
     if (FCommandLine.MoveToZip || target.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
         Report(QStringLiteral("Moved into \"%1\"").arg(target), MoveToZip(files, target));
     } else if (target.compare(QLatin1String("Trash"), Qt::CaseInsensitive) == 0) {

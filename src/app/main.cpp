@@ -3,6 +3,7 @@
 #include "lib/EventLog.h"
 #include "GlobalOptions.h"
 #include "ProgramMain.h"
+#include "lib/platform/LocalPath.h"
 #include "lib/platform/Processor.h"
 #include "lib/platform/ProgramModule.h"
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(FromLocalPath(argv[i])); // paths are bytes: any name survives
 
     for (const QString& a : arguments) {
         if (IsAnyOf(a, {"--help", "-help", "/help", "-h", "/?"})) {

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 
 namespace kelvane {
@@ -14,6 +13,8 @@ namespace {
 
 int32_t ErrorOf(const QFileDevice& file)
 {
+    if (const auto* local = dynamic_cast<const TLocalFile*>(&file); local && local->LastErrno())
+        return ErrorCodeFromErrno(local->LastErrno());
     switch (file.error()) {
     case QFileDevice::NoError:
         return 0;
@@ -30,11 +31,7 @@ int32_t ErrorOf(const QFileDevice& file)
 
 } // namespace
 
-TBraskFileStream::~TBraskFileStream()
-{
-    if (auto* save = dynamic_cast<QSaveFile*>(FFile.get()))
-        save->cancelWriting();
-}
+TBraskFileStream::~TBraskFileStream() = default; // an uncommitted replacing file goes with it
 
 TBraskFileStream::TEncoding TBraskFileStream::EncodingFor(const QString& fileName)
 {
@@ -58,16 +55,8 @@ int32_t TBraskFileStream::Commit()
     if (!FFile)
         return ErrorCodeFromErrno(EBADF);
     int32_t result = FFailed ? ErrorCodeFromErrno(EIO) : 0;
-    if (auto* save = dynamic_cast<QSaveFile*>(FFile.get())) {
-        if (result != 0)
-            save->cancelWriting();
-        else if (!save->commit())
-            result = ErrorOf(*save) ? ErrorOf(*save) : ErrorCodeFromErrno(EIO);
-    } else {
-        FFile->close();
-        if (result == 0)
-            result = ErrorOf(*FFile);
-    }
+    if (!FinishOutputFile(*FFile, result != 0) && result == 0)
+        result = ErrorOf(*FFile) ? ErrorOf(*FFile) : ErrorCodeFromErrno(EIO);
     FFile.reset();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "ApplicationInfo.h"
 #include "TerminalText.h"
+#include "platform/LocalPath.h"
 
 #include <QMutex>
 #include <cstdio>
@@ -18,7 +19,7 @@ TMessageSink g_sink;
 void WriteEventLog(EEventType type, const QString& text)
 {
     static const QByteArray ident = ApplicationTitle().toUtf8();
-    const QByteArray line = text.toUtf8();
+    const QByteArray line = QByteArray::fromStdString(ToLocalPath(text)); // names as their bytes
     const int priority = type == EEventType::Error ? LOG_ERR : type == EEventType::Warning ? LOG_WARNING : LOG_INFO;
     QMutexLocker lock(&g_mutex);
     openlog(ident.constData(), LOG_PID, LOG_USER);

@@ -1,34 +1,30 @@
 #include "BufferedFileStream.h"
 
+#include "lib/platform/FileSystem.h"
 #include "lib/platform/OutputFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 #include <unistd.h>
 
 namespace kelvane {
 
-TBufferedFileStream::~TBufferedFileStream()
-{
-    if (auto* save = dynamic_cast<QSaveFile*>(FFile.get()))
-        save->cancelWriting();
-}
+TBufferedFileStream::~TBufferedFileStream() = default; // an uncommitted replacing file goes with it
 
 QString TBufferedFileStream::Open(const QString& fileName, bool append)
 {
     if (FSyncing.valid())
         FSyncing.wait(); // on the file opened before, if any
     FSyncedUpTo = 0;
-    FNewFile = !append || !QFile::exists(fileName);
+    FNewFile = !append || !PathExists(fileName);
     auto file = OpenOutputFile(fileName, append);
     if (!file->isOpen())
         return file->errorString();
     FFile = std::move(file);
     // Only a file that replaces another is synced on the way: a device or a
     // pipe has nothing to sync, an appended file keeps its old part anyway.
-    FSyncsOnTheWay = FNewFile && dynamic_cast<QSaveFile*>(FFile.get());
+    FSyncsOnTheWay = FNewFile && dynamic_cast<TReplacingFile*>(FFile.get());
     FPending.resize(size_t(FLimit) + 4096);
     return {};
 }
@@ -117,14 +113,8 @@ QString TBufferedFileStream::Commit()
     if (FSyncing.valid())
         FSyncing.wait(); // before the file is closed
     QString error = FFailed ? FFile->errorString() : QString();
-    if (auto* save = dynamic_cast<QSaveFile*>(FFile.get())) {
-        if (FFailed)
-            save->cancelWriting();
-        else if (!save->commit())
-            error = save->errorString();
-    } else {
-        FFile->close();
-    }
+    if (!FinishOutputFile(*FFile, FFailed) && error.isEmpty())
+        error = FFile->errorString();
     FFile.reset();
     return error;
 }

@@ -2,6 +2,7 @@
 
 #include "BufferedFileStream.h"
 #include "lib/ListSeparator.h"
+#include "lib/platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,8 +54,8 @@ QString SaveListToFile(const TListTable& list, const QString& fileName, bool app
         separator = ListSeparator();
     if (quote.isEmpty() && csv)
         quote = QStringLiteral("\"");
-    const QString folder = QFileInfo(fileName).absolutePath();
-    if (!QDir().mkpath(folder))
+    const QString folder = ExtractFileDir(QFileInfo(fileName).absoluteFilePath());
+    if (!ForceDirectories(folder))
         return QStringLiteral("Could not create the folder %1").arg(folder);
 
     TBufferedFileStream file;

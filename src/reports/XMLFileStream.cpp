@@ -97,7 +97,7 @@ TXMLFileStream::TXMLFileStream(TWrittenBytes buffer)
 QString TXMLFileStream::Open()
 {
     const QString folder = ExtractFileDir(FFileName);
-    if (!folder.isEmpty() && !QDir(folder).exists() && !ForceDirectories(folder))
+    if (!folder.isEmpty() && !ForceDirectories(folder))
         return QStringLiteral("Unable to create directory");
     FStream.SetBufferLimit(BufferLimit);
     if (const QString error = FStream.Open(FFileName, !FOverwrite); !error.isEmpty())

@@ -21,7 +21,7 @@ QString AbsolutePath(const QString& path)
     const QString p = NormalizeServerPath(path);
     if (p.startsWith(QLatin1String("//")))
         return IncludeTrailingPathDelimiter(p);
-    return IncludeTrailingPathDelimiter(QDir::cleanPath(QDir::current().absoluteFilePath(p)));
+    return IncludeTrailingPathDelimiter(AbsoluteFilePath(p));
 }
 
 } // namespace

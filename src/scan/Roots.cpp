@@ -4,6 +4,7 @@
 #include "lib/WildcardMatcher.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/ErrorCodes.h"
+#include "lib/platform/FileSystem.h"
 #include "lib/platform/Paths.h"
 
 #include <QDir>
@@ -101,14 +102,9 @@ bool TRoots::IsAllowed(const QString& path) const
 {
     if (!Restricted)
         return true;
-    auto real = [](const QString& p) {
-        const QFileInfo info(p);
-        const QString canonical = info.canonicalFilePath();
-        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-    };
-    const QString wanted = real(path);
+    const QString wanted = RealPath(path);
     for (const QString& folder : AllowedFolders) {
-        const QString allowed = real(folder);
+        const QString allowed = RealPath(folder);
         if (!allowed.isEmpty() && (wanted == allowed || wanted.startsWith(IncludeTrailingPathDelimiter(allowed))))
             return true;
     }
@@ -170,7 +166,7 @@ std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TScanSettings& s
     }
     // A wildcard in the last part: every matching folder is a root of its own.
     const QString pattern = ExcludeTrailingPathDelimiter(path);
-    const QString folder = ExtractFilePath(QDir::current().absoluteFilePath(pattern));
+    const QString folder = ExtractFilePath(AbsoluteFilePath(pattern));
     const std::string mask = ExtractFileName(pattern).toUpper().toStdString();
     TDirectoryLister lister(TDirectoryLister::loFoldersOnly | TDirectoryLister::loResolveLinkTargets);
     if (const int32_t error = lister.Open(ToLocalPath(folder))) {

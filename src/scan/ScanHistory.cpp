@@ -2,13 +2,14 @@
 
 #include "Root.h"
 #include "lib/XmlEscape.h"
+#include "lib/platform/FileSystem.h"
 #include "lib/platform/InputFile.h"
+#include "lib/platform/OutputFile.h"
 #include "lib/platform/VersionResource.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -44,7 +45,7 @@ QString AppendHistoryEntry(TRoot& root, const QString& historyFile)
         return QStringLiteral("The history file is locked by another program");
 
     pugi::xml_document doc;
-    if (QFile::exists(historyFile)) {
+    if (PathExists(historyFile)) {
         QString why;
         const std::unique_ptr<QFile> existing = OpenRegularFile(historyFile, &why);
         if (!existing)
@@ -99,12 +100,12 @@ QString AppendHistoryEntry(TRoot& root, const QString& historyFile)
 
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    QSaveFile file(historyFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    const std::unique_ptr<QFileDevice> file = OpenOutputFile(historyFile, false);
+    if (!file->isOpen())
+        return file->errorString();
     const std::string text = out.str();
-    file.write(text.data(), qint64(text.size()));
-    return file.commit() ? QString() : file.errorString();
+    const bool written = file->write(text.data(), qint64(text.size())) == qint64(text.size());
+    return FinishOutputFile(*file, !written) ? QString() : file->errorString();
 }
 
 } // namespace kelvane

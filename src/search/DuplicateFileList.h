@@ -55,7 +55,8 @@ public:
     int Count() const;
 
     // Groups in ascending size, then by name (and time) or by digest; members
-    // in path order. By name: equal size, names equal apart from the case of
+    // in path order (by folder, then name). Hard links to one file, and a
+    // file added twice, count as one file: the link first in path order. By name: equal size, names equal apart from the case of
     // ASCII letters, and last write times less than 2 seconds apart from the
     // group's earliest. By content: equal size and equal bytes; files are
     // read, and keepLastAccessTime puts their access times back.

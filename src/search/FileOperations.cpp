@@ -1,10 +1,154 @@
 #include "search/FileOperations.h"
 
-namespace kelvane {
+#include "lib/platform/DirectoryLister.h"
+#include "search/FileCopy.h"
+#include "search/FoundFileList.h"
 
-TFileOperationReport MoveToFolder(const std::vector<TFoundFile>&, const QString&) { return {}; }
-TFileOperationReport MoveToZip(const std::vector<TFoundFile>&, const QString&, std::function<void(int)>) { return {}; }
-TFileOperationReport MoveToTrash(const std::vector<TFoundFile>&) { return {}; }
-TFileOperationReport DeleteFiles(const std::vector<TFoundFile>&) { return {}; }
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvane {
+namespace {
+
+// Deletes a folder's tree: entries first, then each folder once it is empty.
+class TTreeDeletion : public TFolderTreeWalk {
+public:
+    explicit TTreeDeletion(TFileOperationReport& report) : FReport(report) {}
+
+protected:
+    bool EnterFolder(int, int, const TTreeEntry&) override { return true; }
+    bool Entry(int folderFd, const TTreeEntry& entry) override
+    {
+        if (::unlinkat(folderFd, entry.Name.c_str(), 0) != 0) {
+            AddFailure(FReport, PathOf(entry.Name), ErrorText(errno));
+            return false;
+        }
+        if (S_ISREG(entry.Mode))
+            FReport.FreedBytes += entry.Size;
+        return true;
+    }
+    bool FinishFolder(int, const TTreeEntry&) override { return true; }
+    bool LeaveFolder(int parentFd, const TTreeEntry& folder, bool complete) override
+    {
+        if (!complete)
+            return false;
+        if (::unlinkat(parentFd, folder.Name.c_str(), AT_REMOVEDIR) == 0)
+            return true;
+        AddFailure(FReport, PathOf(folder.Name), ErrorText(errno));
+        return false;
+    }
+    void FolderFailed(const std::string& path, int error) override
+    {
+        AddFailure(FReport, path, error ? ErrorText(error) : QStringLiteral("another file system is mounted there"));
+    }
+
+private:
+    TFileOperationReport& FReport;
+};
+
+// The name with each byte that is not part of UTF-8 text written as %XX:
+// the trash records names as text.
+std::string TextName(const std::string& name)
+{
+    QString text;
+    for (const QChar c : FromLocalPath(name)) {
+        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            text += QStringLiteral("%%1").arg(c.unicode() - 0xDC00, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            text += c;
+    }
+    return ToLocalPath(text);
+}
+
+// Moves one item to the trash; false with reason when it stays.
+bool Trash(TFoundPlace& place, QString& reason)
+{
+    const std::string& name = place.Entry.Name;
+    std::string trashedName = name;
+    const auto qtPath = [&](const std::string& leaf) {
+        return FromLocalPath(place.ParentPath == "/" ? "/" + leaf : place.ParentPath + "/" + leaf);
+    };
+    // The trash is reached through text paths; a name they cannot carry is
+    // first given its escaped form.
+    if (QFile::encodeName(qtPath(name)).toStdString() != place.LocalPath) {
+        trashedName = TextName(name);
+        if (QFile::encodeName(qtPath(trashedName)).toStdString() != place.ParentPath + (place.ParentPath == "/" ? "" : "/") + trashedName) {
+            reason = QStringLiteral("the trash cannot record this path");
+            return false;
+        }
+        if (::renameat2(place.ParentFd, name.c_str(), place.ParentFd, trashedName.c_str(), RENAME_NOREPLACE) != 0) {
+            reason = ErrorText(errno);
+            return false;
+        }
+    }
+    QFile file(qtPath(trashedName));
+    if (file.moveToTrash())
+        return true;
+    reason = file.errorString();
+    if (trashedName != name)
+        ::renameat2(place.ParentFd, trashedName.c_str(), place.ParentFd, name.c_str(), RENAME_NOREPLACE);
+    return false;
+}
+
+} // namespace
+
+TFileOperationReport MoveToTrash(const std::vector<TFoundFile>& items)
+{
+    TFileOperationReport report;
+    // The home trash is made inside the data folder, which a new account may
+    // not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    for (const TFoundFile& item : FoundFileList(items)) {
+        TFoundPlace place;
+        const auto state = place.Open(item);
+        if (state == TFoundPlace::Gone)
+            continue;
+        if (state == TFoundPlace::Failed) {
+            AddFailure(report, item.Path, place.Reason);
+            continue;
+        }
+        const int64_t bytes = item.IsFolder ? FolderContentSize(place.ParentFd, place.ParentPath, place.Entry.Name)
+                                            : (S_ISREG(place.Entry.Mode) ? place.Entry.Size : 0);
+        QString reason;
+        if (!Trash(place, reason)) {
+            AddFailure(report, item.Path, reason);
+            continue;
+        }
+        report.FreedBytes += bytes;
+        ++report.Done;
+    }
+    return report;
+}
+
+TFileOperationReport DeleteFiles(const std::vector<TFoundFile>& items)
+{
+    TFileOperationReport report;
+    for (const TFoundFile& item : FoundFileList(items)) {
+        TFoundPlace place;
+        const auto state = place.Open(item);
+        if (state == TFoundPlace::Gone)
+            continue;
+        if (state == TFoundPlace::Failed) {
+            AddFailure(report, item.Path, place.Reason);
+            continue;
+        }
+        if (item.IsFolder) {
+            TTreeDeletion deletion(report);
+            if (deletion.Walk(place.ParentFd, place.ParentPath, place.Entry.Name))
+                ++report.Done;
+        } else if (::unlinkat(place.ParentFd, place.Entry.Name.c_str(), 0) == 0) {
+            report.FreedBytes += S_ISREG(place.Entry.Mode) ? place.Entry.Size : 0;
+            ++report.Done;
+        } else {
+            AddFailure(report, item.Path, ErrorText(errno));
+        }
+    }
+    return report;
+}
 
 } // namespace kelvane

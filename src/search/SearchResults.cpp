@@ -1,9 +1,7 @@
 #include "search/SearchResults.h"
 
-#include "lib/XmlEscape.h"
 #include "lib/platform/DirectoryLister.h"
 
-#include <QFile>
 #include <algorithm>
 
 namespace kelvane {
@@ -70,34 +68,26 @@ int TSearchResults::RowCount(int page) const
     return count;
 }
 
-void TSearchResults::AddFoundFiles(int page, bool checkedOnly, std::vector<TFoundFile>& files, QStringList* unmovable) const
+void TSearchResults::AddFoundFiles(int page, bool checkedOnly, std::vector<TFoundFile>& files) const
 {
     ForEachRow(page, [&](const TFileData& row, bool) {
-        if ((checkedOnly && !row.Checked) || row.IsGroup())
-            return;
-        const std::string bytes = row.GetFullPathBytes();
-        const QString path = FromLocalPath(bytes);
-        if (QFile::encodeName(path) != QByteArray(bytes.data(), qsizetype(bytes.size()))) {
-            if (unmovable)
-                unmovable->append(ByteEscapedText(bytes));
-            return;
-        }
-        files.push_back({path, row.Size, row.LastWriteNs, row.IsFolder()});
+        if ((!checkedOnly || row.Checked) && !row.IsGroup())
+            files.push_back({FromLocalPath(row.GetFullPathBytes()), row.Size, row.LastWriteNs, row.IsFolder()});
     });
 }
 
-std::vector<TFoundFile> TSearchResults::CheckedFiles(QStringList* unmovable) const
+std::vector<TFoundFile> TSearchResults::CheckedFiles() const
 {
     std::vector<TFoundFile> files;
     for (int page = 0; page < int(FPages.size()); ++page)
-        AddFoundFiles(page, true, files, unmovable);
+        AddFoundFiles(page, true, files);
     return files;
 }
 
-std::vector<TFoundFile> TSearchResults::PageFiles(int page, QStringList* unmovable) const
+std::vector<TFoundFile> TSearchResults::PageFiles(int page) const
 {
     std::vector<TFoundFile> files;
-    AddFoundFiles(page, false, files, unmovable);
+    AddFoundFiles(page, false, files);
     return files;
 }
 

@@ -35,14 +35,13 @@ public:
     int RowCount(int page) const;
 
     // The checked rows of every page, in page and tree order, as the file
-    // operations take them. Rows whose names cannot be handed over (bytes
-    // that are not UTF-8) are named in unmovable instead.
-    std::vector<TFoundFile> CheckedFiles(QStringList* unmovable) const;
+    // operations take them.
+    std::vector<TFoundFile> CheckedFiles() const;
     // Every row of one page, checked or not.
-    std::vector<TFoundFile> PageFiles(int page, QStringList* unmovable) const;
+    std::vector<TFoundFile> PageFiles(int page) const;
 
 private:
-    void AddFoundFiles(int page, bool checkedOnly, std::vector<TFoundFile>& files, QStringList* unmovable) const;
+    void AddFoundFiles(int page, bool checkedOnly, std::vector<TFoundFile>& files) const;
 
     std::array<TRows, 5> FPages;
 };

@@ -2,6 +2,7 @@
 
 #include "BgrColor.h"
 #include "lib/platform/OutputFile.h"
+#include "lib/platform/Paths.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -12,7 +13,6 @@
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QFontMetricsF>
 #include <QLegend>
 #include <QLegendMarker>
@@ -307,7 +307,7 @@ QString SaveChartImage(const TMainChartData& data, const QString& fileName, QSiz
     }
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     const QByteArray format = suffix == QLatin1String("bmp") ? "BMP" : suffix == QLatin1String("png") ? "PNG" : "JPEG";
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    ForceDirectories(ExtractFileDir(QFileInfo(fileName).absoluteFilePath()));
     const std::unique_ptr<QFileDevice> file = OpenOutputFile(fileName, false);
     if (!file->isOpen())
         return QStringLiteral("An error occurred while opening the file: %1\r\n%2").arg(fileName, file->errorString());
@@ -316,8 +316,8 @@ QString SaveChartImage(const TMainChartData& data, const QString& fileName, QSiz
         writer.setQuality(80);
     if (!writer.write(image))
         return QStringLiteral("An error occurred while writing to the file: %1\r\n%2").arg(fileName, writer.errorString());
-    if (auto* save = dynamic_cast<QSaveFile*>(file.get()); save && !save->commit())
-        return QStringLiteral("An error occurred while writing to the file: %1\r\n%2").arg(fileName, save->errorString());
+    if (!FinishOutputFile(*file))
+        return QStringLiteral("An error occurred while writing to the file: %1\r\n%2").arg(fileName, file->errorString());
     return {};
 }
 

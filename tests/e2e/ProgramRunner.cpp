@@ -19,6 +19,28 @@ QString TProgramRunner::SettingsFile() const
 
 TProgramResult TProgramRunner::Run(const QStringList& arguments, int timeoutMs, const QProcessEnvironment* extra)
 {
+    if (FUnprivileged)
+        return Start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", DROMLET_PATH} + arguments,
+                     timeoutMs, extra);
+    return Start(QStringLiteral(DROMLET_PATH), arguments, timeoutMs, extra);
+}
+
+TProgramResult TProgramRunner::RunBytes(const QList<QByteArray>& arguments, int timeoutMs)
+{
+    QByteArray script = "exec '" DROMLET_PATH "'";
+    for (QByteArray argument : arguments)
+        script += " '" + argument.replace('\'', "'\\''") + "'";
+    const QString scriptFile = QDir(FHome.path()).filePath(QStringLiteral("run-with-bytes.sh"));
+    QFile file(scriptFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script + '\n') != script.size() + 1)
+        return {};
+    file.close();
+    return Start(QStringLiteral("/bin/sh"), {scriptFile}, timeoutMs, nullptr);
+}
+
+TProgramResult TProgramRunner::Start(const QString& program, const QStringList& arguments, int timeoutMs,
+                                     const QProcessEnvironment* extra)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), FHome.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(FHome.path()).filePath(QStringLiteral("config")));
@@ -38,10 +60,7 @@ TProgramResult TProgramRunner::Run(const QStringList& arguments, int timeoutMs, 
     process.setProcessEnvironment(env);
     if (!FOutputFile.isEmpty())
         process.setStandardOutputFile(FOutputFile, QIODevice::Append);
-    if (FUnprivileged)
-        process.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", DROMLET_PATH} + arguments);
-    else
-        process.start(QStringLiteral(DROMLET_PATH), arguments);
+    process.start(program, arguments);
     TProgramResult result;
     result.Finished = process.waitForFinished(timeoutMs);
     if (!result.Finished) {

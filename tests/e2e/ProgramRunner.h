@@ -18,6 +18,9 @@ class TProgramRunner {
 public:
     TProgramRunner();
     TProgramResult Run(const QStringList& arguments, int timeoutMs = 60000, const QProcessEnvironment* extra = nullptr);
+    // Passes the arguments as the exact bytes given (QProcess would encode
+    // them as UTF-8 text), through a shell script in the home folder.
+    TProgramResult RunBytes(const QList<QByteArray>& arguments, int timeoutMs = 60000);
     // Later runs append their standard output to file, as "program >> file" does.
     void AppendStandardOutputTo(const QString& file) { FOutputFile = file; }
     QString SettingsFile() const;
@@ -27,6 +30,7 @@ public:
     void RunUnprivileged();
 
 private:
+    TProgramResult Start(const QString& program, const QStringList& arguments, int timeoutMs, const QProcessEnvironment* extra);
     QTemporaryDir FHome;
     QString FOutputFile;
     bool FUnprivileged = false;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,6 +14,16 @@
 #include <unistd.h>
 
 namespace {
+
+// The content of a file named by its bytes.
+QByteArray ReadLocal(const QByteArray& name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return "<missing>";
+    return file.readAll();
+}
 
 QByteArray ReadBytes(const QString& name)
 {
@@ -278,6 +289,51 @@ TEST_F(PromisedBehaviourE2E, OddNamesAreWrittenAsByteEscapes)
     const QByteArray copied = ReadBytes(copy);
     EXPECT_TRUE(copied.contains("<Name>bad\\xFF</Name>")) << copied.toStdString();
     EXPECT_TRUE(copied.contains("<Name>lit\\x5Cxb</Name>")) << copied.toStdString();
+}
+
+// Command-line paths are bytes: a root whose name is not UTF-8 is found, and
+// every output is written under exactly the name typed, also in a folder
+// that the run creates.
+TEST_F(PromisedBehaviourE2E, PathsThatAreNotUtf8AreTakenAsTheirBytes)
+{
+    const QByteArray base = QFile::encodeName(Dir.path());
+    const QByteArray root = base + "/r\xef" "oot";
+    ASSERT_EQ(::mkdir(root.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/sub\xe9").constData(), 0755), 0);
+    {
+        QFile file(QString::fromUtf8(base) + "/plain");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::rename((base + "/plain").constData(), (root + "/sub\xe9/f\xff.dat").constData()), 0);
+    ASSERT_EQ(::truncate((root + "/sub\xe9/f\xff.dat").constData(), 5000), 0);
+
+    const QByteArray xml = base + "/r\xef.xml";
+    const QByteArray text = base + "/new\xfe/r\xef.txt";
+    const QByteArray html = base + "/r\xef.html";
+    const auto r = Runner.RunBytes({"/NOGUI", "/XML", xml, "/SAVE", text, "/HTML", html, root});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err, "");
+
+    struct stat st;
+    for (const QByteArray& written : {xml, text, html})
+        EXPECT_EQ(::stat(written.constData(), &st), 0) << written.toStdString() << " was not written";
+    // No name was changed on the way (a replacement character is EF BF BD).
+    DIR* folder = ::opendir(base.constData());
+    ASSERT_NE(folder, nullptr);
+    while (const dirent* entry = ::readdir(folder))
+        EXPECT_FALSE(QByteArray(entry->d_name).contains("\xef\xbf\xbd")) << entry->d_name;
+    ::closedir(folder);
+
+    // The report holds the root and its folder, names escaped byte by byte.
+    const QByteArray content = ReadLocal(xml);
+    EXPECT_TRUE(content.contains("<Name>sub\\xE9</Name>")) << content.left(2000).toStdString();
+    EXPECT_TRUE(content.contains("r\\xEFoot/")) << content.left(2000).toStdString();
+
+    // Opened again by its byte name, the report gives the same tree.
+    const QByteArray copy = base + "/c\xef.xml";
+    const auto again = Runner.RunBytes({"/NOGUI", "/OPEN", xml, "/XML", copy});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err.toStdString();
+    EXPECT_TRUE(ReadLocal(copy).contains("<Name>sub\\xE9</Name>"));
 }
 
 // Removes a folder the test made outside its own, also when an assertion

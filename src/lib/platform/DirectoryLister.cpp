@@ -123,16 +123,6 @@ void GiveBack(char* buffer)
 
 } // namespace
 
-std::string ToLocalPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-QString FromLocalPath(std::string_view path)
-{
-    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
-}
-
 int OpenFolder(const std::string& path)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;

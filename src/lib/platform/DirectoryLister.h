@@ -1,5 +1,6 @@
 #pragma once
 #include "FileTime.h"
+#include "LocalPath.h"
 
 #include <QString>
 #include <cstdint>
@@ -98,7 +99,5 @@ int32_t StatPath(const std::string& path, TFindRecord& record, bool follow = fal
 // allows in one call. Returns the descriptor or -1 with errno set.
 int OpenFolder(const std::string& path);
 
-std::string ToLocalPath(const QString& path);
-QString FromLocalPath(std::string_view path);
 
 } // namespace kelvane

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -14,6 +15,17 @@
 #include <unistd.h>
 
 namespace kelvane {
+
+QString RealPath(const QString& path)
+{
+    const QString absolute = AbsoluteFilePath(path);
+    char* real = ::realpath(ToLocalPath(absolute).c_str(), nullptr);
+    if (!real)
+        return absolute;
+    const QString result = FromLocalPath(real);
+    std::free(real);
+    return result;
+}
 
 bool FileExists(const QString& path)
 {

@@ -8,6 +8,10 @@ bool FileExists(const QString& path);      // exists and is not a folder
 bool DirectoryExists(const QString& path); // a folder (following links)
 bool PathExists(const QString& path);      // anything, also a dangling link
 
+// The path with every symbolic link, "." and ".." resolved; for a path that
+// does not exist, the absolute path cleaned of "." and "..".
+QString RealPath(const QString& path);
+
 // Attributes of a path (without following a final link), or -1.
 int64_t GetAttributes(const QString& path);
 

@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "LocalPath.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +19,7 @@ std::unique_ptr<QFile> OpenRegularFile(const QString& fileName, QString* why)
     };
     // Opened without waiting (a FIFO with no writer would hold the opening
     // up), then looked at through the descriptor: the name may change meanwhile.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(ToLocalPath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st;

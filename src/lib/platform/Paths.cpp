@@ -1,8 +1,13 @@
 #include "Paths.h"
 
+#include "LocalPath.h"
 #include "MountTable.h"
 
 #include <QDir>
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+#include <sys/stat.h>
 
 namespace kelvane {
 
@@ -109,11 +114,30 @@ bool IsPathInside(const QString& root, const QString& target)
     return t.size() > r.size() && t.startsWith(r);
 }
 
+QString AbsoluteFilePath(const QString& path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    char* current = ::getcwd(nullptr, 0);
+    const QString folder = current ? FromLocalPath(current) : QStringLiteral("/");
+    std::free(current);
+    return QDir::cleanPath(folder + QLatin1Char('/') + path);
+}
+
 bool ForceDirectories(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    return QDir().mkpath(path);
+    // Made by the bytes of the name, one component after the other, so
+    // names that are not UTF-8 are made as typed.
+    const std::string local = ToLocalPath(path) + '/';
+    struct stat st;
+    for (size_t slash = local.find('/', 1); slash != std::string::npos; slash = local.find('/', slash + 1)) {
+        const std::string part = local.substr(0, slash);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    return ::stat(local.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace kelvane

@@ -29,6 +29,9 @@ bool SamePath(const QString& a, const QString& b);
 // Whether target lies below root, by whole components: /data/x is inside
 // /data, /database is not, and /data itself is not.
 bool IsPathInside(const QString& root, const QString& target);
+// The path made absolute against the current folder (read as bytes) and
+// cleaned of "." and ".." components.
+QString AbsoluteFilePath(const QString& path);
 // Creates the folder and its missing parents; false when it cannot.
 bool ForceDirectories(const QString& path);
 
