@@ -42,7 +42,7 @@ void TSearchResults::Clear()
 void TSearchResults::SortForReport()
 {
     auto byPath = [](const std::unique_ptr<TFileData>& a, const std::unique_ptr<TFileData>& b) {
-        return a->Path != b->Path ? a->Path < b->Path : a->Name < b->Name;
+        return a->GetFullPathBytes() < b->GetFullPathBytes();
     };
     std::stable_sort(FPages[0].begin(), FPages[0].end(), [&](const auto& a, const auto& b) {
         return a->Size != b->Size ? a->Size > b->Size : byPath(a, b);

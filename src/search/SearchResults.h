@@ -27,7 +27,7 @@ public:
     void SetDuplicateGroups(std::vector<TDuplicateGroup> groups, bool autoCheck);
     void Clear();
     // An order that is the same on every run: the biggest files largest
-    // first, the other pages by path (groups keep theirs).
+    // first, the other pages by path, byte by byte (groups keep theirs).
     void SortForReport();
 
     // Every row of a page in tree order; member is true below a group.
