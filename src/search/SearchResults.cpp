@@ -9,7 +9,8 @@ namespace kelvane {
 void TSearchResults::Add(std::vector<std::unique_ptr<TFileData>> records, bool autoCheck)
 {
     for (auto& record : records) {
-        record->Checked = autoCheck && record->Available;
+        if (autoCheck)
+            record->Checked = record->Available;
         FPages[size_t(record->ListIndex)].push_back(std::move(record));
     }
 }
@@ -26,7 +27,8 @@ void TSearchResults::SetDuplicateGroups(std::vector<TDuplicateGroup> groups, boo
         for (const TDuplicateEntry& member : group.Members) {
             auto file = TFileData::FromNameAndSize(std::string_view(member.Name.constData(), size_t(member.Name.size())),
                                                    member.LastWriteTime, member.Size, ToLocalPath(member.Folder));
-            file->Checked = autoCheck && file->Available;
+            if (autoCheck)
+                file->Checked = file->Available;
             row->Members.push_back(std::move(file));
         }
         page.push_back(std::move(row));

@@ -22,7 +22,8 @@ public:
     const TRows& Page(int page) const { return FPages[size_t(page)]; }
 
     // Records go to the page of their list; with autoCheck every row that has
-    // a check box (an existing file or folder) arrives checked.
+    // a check box (an existing file or folder) arrives checked, otherwise as
+    // it came.
     void Add(std::vector<std::unique_ptr<TFileData>> records, bool autoCheck);
     void SetDuplicateGroups(std::vector<TDuplicateGroup> groups, bool autoCheck);
     void Clear();
