@@ -464,15 +464,15 @@ TSearchCommandLine InterpretSearchCommandLine(const QStringList& arguments,
         }
         if (argument.trimmed().isEmpty()) {
             run.Errors.append(QStringLiteral("An empty path was given"));
+        } else if (ValueSwitches().contains(sw) || PlainSwitches().contains(sw)) {
+            run.Errors.append(QStringLiteral("%1 is no switch of the file search").arg(argument));
         } else if (argument.endsWith(QLatin1String("xml"), Qt::CaseInsensitive)
                    && !(argument.startsWith(QLatin1Char('-')) && !pathExists(argument))) {
             run.OptionsFiles.append(argument);
         } else if (pathExists(argument) || (argument.startsWith(QLatin1Char('/')) && argument.count(QLatin1Char('/')) >= 2)) {
             run.Paths.append(argument);
         } else if (argument.startsWith(QLatin1Char('/')) || argument.startsWith(QLatin1Char('-'))) {
-            run.Errors.append(ValueSwitches().contains(sw) || PlainSwitches().contains(sw)
-                                  ? QStringLiteral("%1 is no switch of the file search").arg(argument)
-                                  : QStringLiteral("Unknown switch %1").arg(argument));
+            run.Errors.append(QStringLiteral("Unknown switch %1").arg(argument));
         } else {
             run.Paths.append(argument);
         }
