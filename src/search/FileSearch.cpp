@@ -105,7 +105,11 @@ void TFileSearch::Stop()
     F->Stopped = true;
     if (F->Duplicates)
         F->Duplicates->CancelList();
+    // Ends at once when work was outstanding; otherwise the end the pool had
+    // posted no longer counts, and the search ends here.
     FPool->StopAll(false);
+    if (IsRunning())
+        AllDone();
 }
 
 bool TFileSearch::WasStopped() const

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <fcntl.h>
 #include <filesystem>
@@ -317,6 +318,42 @@ TEST_F(FileSearchTest, NestedSearchPathsAreSearchedOnce)
     TFileSearch search;
     EXPECT_FALSE(search.Start(*o)) << "no folder to search";
     EXPECT_FALSE(search.IsRunning());
+}
+
+// A stopped search ends without waiting for its walks and keeps what they
+// found; the status names the folder being searched.
+TEST_F(FileSearchTest, StopAndStatus)
+{
+    for (int i = 0; i < 200; ++i)
+        Write("tree/f" + std::to_string(i) + "/x.TMP", "1");
+    auto o = Options();
+    o->TempActive = true;
+    o->TempPatternList.SetPatternArray({"*.TMP"});
+    for (bool stopAtOnce : {false, true}) {
+        TFileSearch search;
+        QStringList status;
+        bool finished = false;
+        QObject::connect(&search, &TFileSearch::StatusChanged, [&](const QString& text) { status.append(text); });
+        QObject::connect(&search, &TFileSearch::Finished, [&] { finished = true; });
+        ASSERT_TRUE(search.Start(*o));
+        if (stopAtOnce) {
+            search.Stop();
+            EXPECT_TRUE(finished) << "the end comes at once";
+            EXPECT_TRUE(search.WasStopped());
+            EXPECT_LE(search.TakeResults().size(), 200u);
+            continue;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (!finished && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(finished);
+        EXPECT_FALSE(search.WasStopped());
+        EXPECT_EQ(search.TakeResults().size(), 200u);
+        ASSERT_FALSE(status.isEmpty());
+        EXPECT_TRUE(status[0].contains(QRegularExpression("^\\d+ thread\\(s\\) running     " + QRegularExpression::escape(QString::fromStdString(Path("tree/")))))) << status[0].toStdString();
+        search.Stop(); // nothing runs: nothing happens
+    }
 }
 
 // A branch deeper than a path may be long is walked (by descriptors, then
