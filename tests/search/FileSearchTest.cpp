@@ -335,7 +335,9 @@ TEST_F(FileSearchTest, StopAndStatus)
         bool finished = false;
         QObject::connect(&search, &TFileSearch::StatusChanged, [&](const QString& text) { status.append(text); });
         QObject::connect(&search, &TFileSearch::Finished, [&] { finished = true; });
-        ASSERT_TRUE(search.Start(*o));
+        TSearchSettings settings;
+        settings.Now = Now();
+        ASSERT_TRUE(search.Start(*o, settings));
         if (stopAtOnce) {
             search.Stop();
             EXPECT_TRUE(finished) << "the end comes at once";
