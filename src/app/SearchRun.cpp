@@ -113,10 +113,10 @@ bool TSearchRun::PrepareCriteria()
         return false;
     }
     FAutoCheck = FCommandLine.Mode == TSearchCommandLine::Start || !FCommandLine.MoveTarget.isEmpty();
-    FDisplay.Unit = global.SizeUnit;
-    FDisplay.Decimals = global.Decimals < 0 ? FOptions.Decimals : global.Decimals;
+    FDisplay.Format.Unit = global.SizeUnit;
+    FDisplay.Format.Decimals = global.Decimals < 0 ? FOptions.Decimals : global.Decimals;
     FDisplay.UseCompressedFileSize = global.UseCompressedFileSize;
-    FDisplay.ShowDateAndTime = FOptions.ShowDateAndTime;
+    FDisplay.Format.ShowDateAndTime = FOptions.ShowDateAndTime;
     FDisplay.TempPatterns = FCriteria->TempPatternList;
     return true;
 }

@@ -35,15 +35,6 @@ std::vector<std::string_view> PathComponents(std::string_view path)
     return parts;
 }
 
-TDisplayFormat BaseFormat(const TSearchDisplay& display)
-{
-    TDisplayFormat format;
-    format.Unit = display.Unit;
-    format.Decimals = display.Decimals;
-    format.ShowDateAndTime = display.ShowDateAndTime;
-    return format;
-}
-
 } // namespace
 
 std::unique_ptr<TFileData> TFileData::FromFindRecord(const TFindRecord& record, std::string_view folder, int cacheType,
@@ -108,12 +99,12 @@ QString TFileData::GetColumnText(int column, const TSearchDisplay& display) cons
         if (IsFolder() && Size == 0)
             return {};
         // "None" is no unit for a size: shown in kilobytes.
-        return KVPFormatSize(display.Unit == None ? Kilo : display.Unit, display.Decimals,
+        return KVPFormatSize(display.Format.Unit == None ? Kilo : display.Format.Unit, display.Format.Decimals,
                              double(GetSize(display.UseCompressedFileSize)));
     case vt_Owner:
         return Available ? TSID2Username::Instance().Lookup(Uid) : QString();
     default:
-        return TCustomFileData::GetColumnText(column, BaseFormat(display));
+        return TCustomFileData::GetColumnText(column, display.Format);
     }
 }
 

@@ -9,14 +9,12 @@
 
 namespace kelvane {
 
-// How the search shows its records: size unit and decimals, on-disk or plain
-// sizes, dates with or without the time, and the temporary patterns a
-// matching reason names.
+// How the search shows its records: the display format (size unit and
+// decimals, dates with or without the time), on-disk or plain sizes, and the
+// temporary patterns a matching reason names.
 struct TSearchDisplay {
-    TUnitType Unit = viewtypes::Kilo;
-    int Decimals = 1;
+    TDisplayFormat Format{viewtypes::Kilo};
     bool UseCompressedFileSize = false;
-    bool ShowDateAndTime = false;
     TPatterns TempPatterns{QStringLiteral("TempPatterns")};
 };
 

@@ -39,8 +39,8 @@ TEST(FileData, SizeTexts)
         {2048, 0, None, 1, "2.0 KB"},  // no unit is kilobytes
     };
     for (const auto& c : cases) {
-        display.Unit = c.Unit;
-        display.Decimals = c.Decimals;
+        display.Format.Unit = c.Unit;
+        display.Format.Decimals = c.Decimals;
         EXPECT_EQ(Found("f", c.Size, c.Attributes)->GetColumnText(vt_size, display), c.Text) << c.Size;
     }
 }
@@ -110,7 +110,7 @@ TEST(FileData, GroupRows)
         group.Members.push_back(TFileData::FromFindRecord(entry, "/d" + std::to_string(i), -1, TSearchList::Biggest, mrNone));
     }
     TSearchDisplay display;
-    display.Unit = Mega;
+    display.Format.Unit = Mega;
     group.Expanded = false;
     EXPECT_EQ(group.GetColumnText(vt_Name, display), "same.dat");
     EXPECT_EQ(group.GetColumnText(vt_path_without_name, display), "(3 Files)");

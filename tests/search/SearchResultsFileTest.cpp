@@ -31,8 +31,8 @@ std::unique_ptr<TFileData> Record(std::string_view folder, std::string_view name
 TSearchDisplay Display()
 {
     TSearchDisplay display;
-    display.Unit = Kilo;
-    display.Decimals = 1;
+    display.Format.Unit = Kilo;
+    display.Format.Decimals = 1;
     display.TempPatterns.AutoWildcard = false;
     display.TempPatterns.SetPatternArray({"*.TMP", "SUB DIR"});
     return display;

@@ -30,8 +30,13 @@ private:
     static std::optional<QString> SystemResolver(uint32_t uid, bool& failed);
 
     std::mutex FLock;
-    QHash<uint32_t, QString> FEntries;
-    QHash<uint32_t, bool> FAccounts;
+    struct TEntry {
+        QString Name; // the account's, else the number
+        bool HasAccount = true;
+    };
+    TEntry Resolve(uint32_t uid);
+
+    QHash<uint32_t, TEntry> FEntries;
     std::chrono::steady_clock::time_point FLastCleared = std::chrono::steady_clock::now();
     TResolver FResolver = &SystemResolver;
 };
