@@ -327,6 +327,22 @@ TEST_F(SearchE2E, HostileNamesInSavedResults)
         << "in the byte order of their names";
 }
 
+// Results written to standard output (a pipe here) carry one byte-order mark,
+// at their start.
+TEST_F(SearchE2E, ResultsToStandardOutput)
+{
+    Write("a.tmp", "x");
+    Settings({"Temporary=1"});
+    const QString captured = Out + "/stdout.bin";
+    Runner.AppendStandardOutputTo(captured);
+    const auto r = Runner.Run({"/NOGUI", "/SEARCH:Start", Tree, "/SAVE", "/dev/stdout"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QByteArray bytes = ReadBytes(captured);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << bytes.toHex().left(40).toStdString();
+    EXPECT_EQ(bytes.count("\xFF\xFE"), 1);
+    EXPECT_EQ(NamesAndFolders(Pages(ResultsText(captured))["Temporary Files"], Tree), QStringList{"a.tmp in ~/"});
+}
+
 // A command line with an error searches nothing and writes nothing.
 TEST_F(SearchE2E, CommandLineErrorsStopBeforeAnyWork)
 {
