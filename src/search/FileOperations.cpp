@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace kelvane {
@@ -65,19 +67,45 @@ std::string TextName(const std::string& name)
     return ToLocalPath(text);
 }
 
+// Why the trash cannot take the item, or empty. The trash's index file
+// (the name, ".trashinfo" and room for a number) must be possible, and
+// where it goes there must be room: a trash that cannot write its index
+// would otherwise never return.
+QString TrashRefusal(const TFoundPlace& place, const std::string& trashedName)
+{
+    constexpr size_t IndexNameExtra = 15;
+    if (trashedName.size() + IndexNameExtra > NAME_MAX)
+        return QStringLiteral("the name is too long for the trash");
+    if (place.LocalPath.size() >= PATH_MAX)
+        return QStringLiteral("the path is too long for the trash");
+    const std::string data = ToLocalPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    struct stat home;
+    const bool homeTrash = ::stat(data.c_str(), &home) == 0 && uint64_t(home.st_dev) == place.Entry.Device;
+    struct statvfs space;
+    if ((homeTrash ? ::statvfs(data.c_str(), &space) : ::fstatvfs(place.ParentFd, &space)) != 0)
+        return {};
+    if ((space.f_flag & ST_RDONLY) || space.f_bavail == 0 || space.f_favail == 0)
+        return QStringLiteral("the trash has no room");
+    return {};
+}
+
 // Moves one item to the trash; false with reason when it stays.
 bool Trash(TFoundPlace& place, QString& reason)
 {
     const std::string& name = place.Entry.Name;
-    std::string trashedName = name;
     const auto qtPath = [&](const std::string& leaf) {
         return FromLocalPath(place.ParentPath == "/" ? "/" + leaf : place.ParentPath + "/" + leaf);
     };
     // The trash is reached through text paths; a name they cannot carry is
     // first given its escaped form.
-    if (QFile::encodeName(qtPath(name)).toStdString() != place.LocalPath) {
-        trashedName = TextName(name);
-        if (QFile::encodeName(qtPath(trashedName)).toStdString() != place.ParentPath + (place.ParentPath == "/" ? "" : "/") + trashedName) {
+    const bool text = QFile::encodeName(qtPath(name)).toStdString() == place.LocalPath;
+    const std::string trashedName = text ? name : TextName(name);
+    reason = TrashRefusal(place, trashedName);
+    if (!reason.isEmpty())
+        return false;
+    if (!text) {
+        if (QFile::encodeName(qtPath(trashedName)).toStdString()
+            != place.ParentPath + (place.ParentPath == "/" ? "" : "/") + trashedName) {
             reason = QStringLiteral("the trash cannot record this path");
             return false;
         }
@@ -90,7 +118,7 @@ bool Trash(TFoundPlace& place, QString& reason)
     if (file.moveToTrash())
         return true;
     reason = file.errorString();
-    if (trashedName != name)
+    if (!text)
         ::renameat2(place.ParentFd, trashedName.c_str(), place.ParentFd, name.c_str(), RENAME_NOREPLACE);
     return false;
 }
