@@ -18,9 +18,9 @@ namespace kelvane {
 namespace {
 
 // Deletes a folder's tree: entries first, then each folder once it is empty.
-class TTreeDeletion : public TFolderTreeWalk {
+class TTreeDeletion : public TReportingTreeWalk {
 public:
-    explicit TTreeDeletion(TFileOperationReport& report) : FReport(report) {}
+    using TReportingTreeWalk::TReportingTreeWalk;
 
 protected:
     bool EnterFolder(int, int, const TTreeEntry&) override { return true; }
@@ -37,20 +37,8 @@ protected:
     bool FinishFolder(int, const TTreeEntry&) override { return true; }
     bool LeaveFolder(int parentFd, const TTreeEntry& folder, bool complete) override
     {
-        if (!complete)
-            return false;
-        if (::unlinkat(parentFd, folder.Name.c_str(), AT_REMOVEDIR) == 0)
-            return true;
-        AddFailure(FReport, PathOf(folder.Name), ErrorText(errno));
-        return false;
+        return RemoveFolder(parentFd, folder, complete);
     }
-    void FolderFailed(const std::string& path, int error) override
-    {
-        AddFailure(FReport, path, error ? ErrorText(error) : QStringLiteral("another file system is mounted there"));
-    }
-
-private:
-    TFileOperationReport& FReport;
 };
 
 // The name with each byte that is not part of UTF-8 text written as %XX:
@@ -131,51 +119,35 @@ TFileOperationReport MoveToTrash(const std::vector<TFoundFile>& items)
     // The home trash is made inside the data folder, which a new account may
     // not have yet.
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    for (const TFoundFile& item : FoundFileList(items)) {
-        TFoundPlace place;
-        const auto state = place.Open(item);
-        if (state == TFoundPlace::Gone)
-            continue;
-        if (state == TFoundPlace::Failed) {
-            AddFailure(report, item.Path, place.Reason);
-            continue;
-        }
-        const int64_t bytes = item.IsFolder ? FolderContentSize(place.ParentFd, place.ParentPath, place.Entry.Name)
-                                            : (S_ISREG(place.Entry.Mode) ? place.Entry.Size : 0);
-        QString reason;
-        if (!Trash(place, reason)) {
-            AddFailure(report, item.Path, reason);
-            continue;
+    const std::vector<TFoundFile> list = FoundFileList(items);
+    ForEachFoundPlace(list, report, [&](size_t i, TFoundPlace& place) {
+        const int64_t bytes = place.ContentBytes();
+        if (QString reason; !Trash(place, reason)) {
+            AddFailure(report, list[i].Path, reason);
+            return;
         }
         report.FreedBytes += bytes;
         ++report.Done;
-    }
+    });
     return report;
 }
 
 TFileOperationReport DeleteFiles(const std::vector<TFoundFile>& items)
 {
     TFileOperationReport report;
-    for (const TFoundFile& item : FoundFileList(items)) {
-        TFoundPlace place;
-        const auto state = place.Open(item);
-        if (state == TFoundPlace::Gone)
-            continue;
-        if (state == TFoundPlace::Failed) {
-            AddFailure(report, item.Path, place.Reason);
-            continue;
-        }
-        if (item.IsFolder) {
+    const std::vector<TFoundFile> list = FoundFileList(items);
+    ForEachFoundPlace(list, report, [&](size_t i, TFoundPlace& place) {
+        if (list[i].IsFolder) {
             TTreeDeletion deletion(report);
             if (deletion.Walk(place.ParentFd, place.ParentPath, place.Entry.Name))
                 ++report.Done;
         } else if (::unlinkat(place.ParentFd, place.Entry.Name.c_str(), 0) == 0) {
-            report.FreedBytes += S_ISREG(place.Entry.Mode) ? place.Entry.Size : 0;
+            report.FreedBytes += place.ContentBytes();
             ++report.Done;
         } else {
-            AddFailure(report, item.Path, ErrorText(errno));
+            AddFailure(report, list[i].Path, ErrorText(errno));
         }
-    }
+    });
     return report;
 }
 
