@@ -90,14 +90,7 @@ measure() { # label folder [prefix]
         -n jdupes "${prefix}jdupes -r -q $folder" \
         -n rdfind "${prefix}rdfind -dryrun true -makeresultsfile false $folder" \
         -n fdupes "${prefix}fdupes -r -q -n $folder" >/dev/null
-    python3 - "$OUT/duplicates-$label.json" "$label" <<'PY'
-import json, sys
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-ours = results["ours"]
-print(f"{sys.argv[2]}:")
-for name, median in results.items():
-    print(f"  {name:8s} {median*1000:8.1f} ms   {median/ours:5.2f}x ours")
-PY
+    python3 bench/medians.py "$OUT/duplicates-$label.json" "$label" ours
 }
 
 compare usr-share /usr/share
