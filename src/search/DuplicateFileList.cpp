@@ -574,7 +574,7 @@ enum class TSameContent { Yes, No, Unknown };
 TSameContent CompareContent(int a, int b, TContentBuffer& bufferA, TContentBuffer& bufferB)
 {
     struct stat sa, sb;
-    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0)
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
         return TSameContent::Unknown;
     if (sa.st_size != sb.st_size)
         return TSameContent::No;

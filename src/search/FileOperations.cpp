@@ -81,9 +81,7 @@ QString TrashRefusal(const TFoundPlace& place, const std::string& trashedName)
 bool Trash(TFoundPlace& place, QString& reason)
 {
     const std::string& name = place.Entry.Name;
-    const auto qtPath = [&](const std::string& leaf) {
-        return FromLocalPath(place.ParentPath == "/" ? "/" + leaf : place.ParentPath + "/" + leaf);
-    };
+    const auto qtPath = [&](const std::string& leaf) { return FromLocalPath(ChildPath(place.ParentPath, leaf)); };
     // The trash is reached through text paths; a name they cannot carry is
     // first given its escaped form.
     const bool text = QFile::encodeName(qtPath(name)).toStdString() == place.LocalPath;
@@ -92,8 +90,7 @@ bool Trash(TFoundPlace& place, QString& reason)
     if (!reason.isEmpty())
         return false;
     if (!text) {
-        if (QFile::encodeName(qtPath(trashedName)).toStdString()
-            != place.ParentPath + (place.ParentPath == "/" ? "" : "/") + trashedName) {
+        if (QFile::encodeName(qtPath(trashedName)).toStdString() != ChildPath(place.ParentPath, trashedName)) {
             reason = QStringLiteral("the trash cannot record this path");
             return false;
         }

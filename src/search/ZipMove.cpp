@@ -372,10 +372,10 @@ TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QStri
     QString reason;
     bool written = false;
     for (;;) {
-        const size_t failedBefore = size_t(std::count_if(sources.begin(), sources.end(), [](const TZipSource& s) { return s.Failed; }));
+        const auto failed = [&] { return std::count_if(sources.begin(), sources.end(), [](const TZipSource& s) { return s.Failed; }); };
+        const auto failedBefore = failed();
         written = WriteArchive(zipLocal, sources, folders, progress, reason);
-        const size_t failedAfter = size_t(std::count_if(sources.begin(), sources.end(), [](const TZipSource& s) { return s.Failed; }));
-        if (written || failedAfter == failedBefore)
+        if (written || failed() == failedBefore)
             break;
     }
     if (written)
@@ -384,7 +384,7 @@ TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QStri
         if (!written)
             Fail(source, reason);
         if (source.Failed) {
-            AddFailure(report, source.Folder + "/" + source.Entry.Name, source.Reason);
+            AddFailure(report, ChildPath(source.Folder, source.Entry.Name), source.Reason);
             itemFailed[source.Item] = true;
             continue;
         }
@@ -394,7 +394,7 @@ TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QStri
             if (S_ISREG(source.Entry.Mode))
                 report.FreedBytes += source.Entry.Size;
         } else {
-            AddFailure(report, source.Folder + "/" + source.Entry.Name,
+            AddFailure(report, ChildPath(source.Folder, source.Entry.Name),
                        folder < 0 ? ErrorText(errno) : QStringLiteral("changed after it was stored; the original stays"));
             itemFailed[source.Item] = true;
         }
@@ -402,15 +402,17 @@ TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QStri
             ::close(folder);
     }
     // A folder item keeps itself but loses the folders inside it, deepest
-    // first; one still holding something stays.
-    std::stable_sort(folders.begin(), folders.end(), [](const TZipFolder& a, const TZipFolder& b) { return a.Depth > b.Depth; });
+    // first; one still holding something (reported already) stays.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const TZipFolder& a, const TZipFolder& b) { return a.Depth > b.Depth; });
     for (const TZipFolder& folder : folders) {
-        if (folder.Depth == 0 || itemFailed[folder.Item])
+        if (folder.Depth == 0)
             continue;
         const size_t slash = folder.LocalPath.rfind('/');
         const int parent = OpenFolder(slash == 0 ? std::string("/") : folder.LocalPath.substr(0, slash));
         if (parent < 0 || ::unlinkat(parent, folder.Entry.Name.c_str(), AT_REMOVEDIR) != 0) {
-            AddFailure(report, folder.LocalPath, ErrorText(errno));
+            if (errno != ENOTEMPTY)
+                AddFailure(report, folder.LocalPath, ErrorText(errno));
             itemFailed[folder.Item] = true;
         }
         if (parent >= 0)

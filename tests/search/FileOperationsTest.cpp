@@ -216,6 +216,14 @@ TEST_F(FileOperationsTest, MoveToFolderNeverReplacesWhatExists)
     }
 }
 
+TEST_F(FileOperationsTest, MoveToFolderRefusesATargetInsideTheFolder)
+{
+    Write("data/a.txt", "a");
+    const auto report = MoveToFolder({FoundAt("data")}, QString::fromStdString(Path("data/backup")));
+    EXPECT_EQ(report.Failures, QStringList{QString::fromStdString(Path("data: the target folder lies inside it"))});
+    EXPECT_EQ(Read(Path("data/a.txt")), "a");
+}
+
 TEST_F(FileOperationsTest, MoveToAFullFileSystemKeepsTheOriginal)
 {
     TempMount small("size=1m");
