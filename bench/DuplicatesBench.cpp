@@ -3,7 +3,7 @@
 // the groups are found. Prints the groups (one path a line, a blank line
 // after each group) for comparison with other tools.
 //
-//   duplicates_bench [--min-size N] [--names] [--quiet] FOLDER
+//   duplicates_bench [--min-size N] [--names] [--threads N] [--quiet] FOLDER
 //   duplicates_bench --synthetic N   (memory: N made-up candidates, no files)
 #include "lib/platform/DirectoryLister.h"
 #include "search/DuplicateFileList.h"
@@ -69,12 +69,15 @@ int main(int argc, char** argv)
     bool names = false;
     bool quiet = false;
     long synthetic = -1;
+    unsigned threads = 0;
     std::string root;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--min-size") && i + 1 < argc)
             minSize = std::atoll(argv[++i]);
         else if (!std::strcmp(argv[i], "--names"))
             names = true;
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = unsigned(std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--quiet"))
             quiet = true;
         else if (!std::strcmp(argv[i], "--synthetic") && i + 1 < argc)
@@ -83,7 +86,7 @@ int main(int argc, char** argv)
             root = argv[i];
     }
     if (root.empty() && synthetic < 0) {
-        std::fprintf(stderr, "usage: duplicates_bench [--min-size N] [--names] [--quiet] FOLDER | --synthetic N\n");
+        std::fprintf(stderr, "usage: duplicates_bench [--min-size N] [--names] [--threads N] [--quiet] FOLDER | --synthetic N\n");
         return 2;
     }
     TDuplicateFileList list;
@@ -93,6 +96,7 @@ int main(int argc, char** argv)
         std::printf("%d candidates, %zu groups\n", list.Count(), groups.size());
         return 0;
     }
+    list.SetReadingThreads(threads);
     AddTree(list, root, minSize);
     const auto groups =
         list.FindDuplicateGroups(names ? TDuplicatesCompareType::NameSizeDate : TDuplicatesCompareType::Content, false);

@@ -99,6 +99,10 @@ measure usr-share /usr/share
 measure tree "$TREE"
 # One core: what the reading threads add.
 measure tree-1core "$TREE" "taskset -c 0 "
+hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$OUT/duplicates-threads.json" \
+    -n "two threads" "$OURS --quiet --min-size 1 --threads 2 $TREE" \
+    -n "one thread" "$OURS --quiet --min-size 1 --threads 1 $TREE" >/dev/null
+python3 bench/medians.py "$OUT/duplicates-threads.json" "reading threads" "two threads"
 
 # Memory: a million candidates as a large search adds them.
 BASE=$(/usr/bin/time -f %M "$OURS" --synthetic 0 2>&1 >/dev/null | tail -1)

@@ -28,8 +28,9 @@ constexpr size_t SampleSize = 4096;
 // Files read side by side at most, and the bytes of their blocks together.
 constexpr size_t MaxFilesSideBySide = 256;
 constexpr size_t SideBySideBytes = 16 << 20;
-// Reading threads for the content comparison: digests keep a core busy each.
-const unsigned ReadingThreads = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
+// Reading threads for the content comparison by default: comparing and
+// digesting keep a core busy each, and two were measured faster than one.
+const unsigned DefaultReadingThreads = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
 
 // 48 bytes per candidate; the name lives in the list's name blocks and the
 // folder in the shared folder list.
@@ -353,7 +354,8 @@ private:
 // Runs work(reader, i) for i in 0 ... count - 1 on a few threads, each with
 // its own reader, until done or cancelled.
 template <typename TWork>
-void ReadInParallel(size_t count, const std::function<std::unique_ptr<TContentReader>()>& makeReader,
+void ReadInParallel(unsigned threadLimit, size_t count,
+                    const std::function<std::unique_ptr<TContentReader>()>& makeReader,
                     const std::atomic<bool>& cancelled, TWork work)
 {
     std::atomic<size_t> next{0};
@@ -362,7 +364,7 @@ void ReadInParallel(size_t count, const std::function<std::unique_ptr<TContentRe
         for (size_t i; !cancelled.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;)
             work(*reader, i);
     };
-    const unsigned threads = std::min<size_t>(ReadingThreads, std::max<size_t>(count / 16, 1));
+    const unsigned threads = unsigned(std::min<size_t>(threadLimit, std::max<size_t>(count / 16, 1)));
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t)
         helpers.emplace_back(worker);
@@ -398,6 +400,11 @@ void TDuplicateFileList::AddCandidate(int folderIndex, const QByteArray& name, i
     F->Blocks.back()[i % CandidatesPerBlock] = TCandidate{F->KeepName(name), size, lastWriteTime, device, inode,
                                                           folderIndex, uint32_t(name.size())};
     F->Count = i + 1;
+}
+
+void TDuplicateFileList::SetReadingThreads(unsigned threads)
+{
+    FReadingThreads = threads;
 }
 
 void TDuplicateFileList::CancelList()
@@ -510,7 +517,8 @@ std::vector<TDuplicateGroup> TDuplicateFileList::FindDuplicateGroups(TDuplicates
     std::sort(byFolder.begin(), byFolder.end(), [&](uint32_t a, uint32_t b) {
         return store[probes[a].Index].Folder < store[probes[b].Index].Folder;
     });
-    ReadInParallel(byFolder.size(), makeReader, FCancelled,
+    const unsigned threads = FReadingThreads ? FReadingThreads : DefaultReadingThreads;
+    ReadInParallel(threads, byFolder.size(), makeReader, FCancelled,
                    [&](TContentReader& reader, size_t i) { reader.Sample(probes[byFolder[i]]); });
     byFolder = {};
     // Files of one size that share their sample are compared whole.
@@ -535,7 +543,7 @@ std::vector<TDuplicateGroup> TDuplicateFileList::FindDuplicateGroups(TDuplicates
         }
         i = end;
     }
-    ReadInParallel(tied.size(), makeReader, FCancelled,
+    ReadInParallel(threads, tied.size(), makeReader, FCancelled,
                    [&](TContentReader& reader, size_t i) { reader.CompareTied(tied[i].data(), tied[i].size()); });
 
     // Files whose digest failed or was never taken form no group. Equal size

@@ -48,6 +48,10 @@ public:
     void AddCandidate(int folderIndex, const QByteArray& name, int64_t lastWriteTime, int64_t size, uint64_t device,
                       uint64_t inode);
 
+    // How many threads read files for the comparison by content; 0 (the
+    // default) means one per core, at most two.
+    void SetReadingThreads(unsigned threads);
+
     // Asks a running FindDuplicateGroups to stop reading files; it then
     // returns the groups found so far. Any thread may call it.
     void CancelList();
@@ -74,6 +78,7 @@ private:
     struct TStore;
     std::unique_ptr<TStore> F;
     std::atomic<bool> FCancelled{false};
+    unsigned FReadingThreads = 0;
 };
 
 // Compares every member's whole content with the first member's and removes

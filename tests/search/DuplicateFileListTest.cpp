@@ -157,6 +157,40 @@ TEST_F(DuplicateFileListTest, ContentModeSplitsTiedFilesIntoGroupsWithTheirOwnDi
         EXPECT_EQ(member.Md5, md5b);
 }
 
+// Many sizes read on one thread or on two give the same groups.
+TEST_F(DuplicateFileListTest, ContentModeGroupsDoNotDependOnReadingThreads)
+{
+    for (int i = 0; i < 40; ++i) {
+        const std::string content = Pattern(size_t(1000 + i * 7000), unsigned(100 + i));
+        std::string other = content;
+        other.back() = char(other.back() ^ 1);
+        Write("p" + std::to_string(i) + "a", content);
+        Write("p" + std::to_string(i) + "b", content);
+        Write("p" + std::to_string(i) + "c", other);
+    }
+    for (const unsigned threads : {1u, 2u}) {
+        TDuplicateFileList list;
+        list.SetReadingThreads(threads);
+        const int folder = list.AddFolder(QString::fromStdString(Path()));
+        for (int i = 0; i < 40; ++i)
+            for (const char* suffix : {"a", "b", "c"}) {
+                struct stat st;
+                const std::string name = "p" + std::to_string(i) + suffix;
+                ASSERT_EQ(::stat(Path(name).c_str(), &st), 0);
+                list.AddCandidate(folder, QByteArray::fromStdString(name),
+                                  int64_t(st.st_mtim.tv_sec) * Second + st.st_mtim.tv_nsec, st.st_size, st.st_dev,
+                                  st.st_ino);
+            }
+        const auto groups = list.FindDuplicateGroups(TDuplicatesCompareType::Content, false);
+        ASSERT_EQ(groups.size(), 40u) << threads;
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(groups[size_t(i)].Members.size(), 2u);
+            EXPECT_EQ(groups[size_t(i)].Members[0].Name, QByteArray::fromStdString("p" + std::to_string(i) + "a"));
+            EXPECT_EQ(groups[size_t(i)].Members[1].Name, QByteArray::fromStdString("p" + std::to_string(i) + "b"));
+        }
+    }
+}
+
 TEST_F(DuplicateFileListTest, ContentModeThreeFilesTwoEqual)
 {
     Write("x/one", std::string(20480, 'a'));
