@@ -21,9 +21,9 @@ namespace {
 constexpr int64_t NameModeTimeTolerance = 2000000000LL; // 2 s in nanoseconds
 constexpr uint32_t CandidatesPerBlock = 65536;
 constexpr size_t NameBlockSize = 1 << 20;
-// Files larger than this are first told apart by a few small blocks; smaller
-// ones cost no more to digest whole.
-constexpr int64_t DirectDigestLimit = 64 * 1024;
+// Files up to this size are sampled whole, in one read; larger ones by three
+// small blocks.
+constexpr int64_t WholeSampleLimit = 64 * 1024;
 constexpr size_t SampleSize = 4096;
 // Files read side by side at most, and the bytes of their blocks together.
 constexpr size_t MaxFilesSideBySide = 256;
@@ -167,7 +167,7 @@ public:
         char* data = FBuffer.Data();
         bool ok;
         size_t sampled;
-        if (size <= DirectDigestLimit) {
+        if (size <= WholeSampleLimit) {
             // One read, one byte longer than the file, also proves its end.
             ok = ::pread(fd, data, size_t(size) + 1, 0) == size;
             sampled = size_t(size);
@@ -441,12 +441,14 @@ std::vector<TDuplicateGroup> TDuplicateFileList::FindDuplicateGroups(TDuplicates
             return x.Inode < y.Inode;
         return store.PathLess(a, b);
     });
-    std::erase_if(files, [&, previous = (const TCandidate*)nullptr](uint32_t i) mutable {
-        const TCandidate& c = store[i];
-        const bool link = previous && c.KnownFile() && c.Device == previous->Device && c.Inode == previous->Inode;
-        previous = &c;
-        return link;
-    });
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const TCandidate& c = store[files[i]];
+        const TCandidate* previous = kept > 0 ? &store[files[kept - 1]] : nullptr;
+        if (!previous || !c.KnownFile() || c.Device != previous->Device || c.Inode != previous->Inode)
+            files[kept++] = files[i];
+    }
+    files.resize(kept);
 
     std::vector<TDuplicateGroup> groups;
     if (compareType == TDuplicatesCompareType::NameSizeDate) {
