@@ -28,14 +28,7 @@ measure() { # label target prefix
         -n gdu "${prefix}gdu -n -x $target" \
         -n du "${prefix}du -sx $target" \
         -n floor "$prefix$FLOOR $target $THREADS" >/dev/null
-    python3 - "$OUT/$label.json" "$label" <<'PY'
-import json, sys
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-ours = results["dromlet"]
-print(f"{sys.argv[2]}:")
-for name, median in results.items():
-    print(f"  {name:8s} {median*1000:8.1f} ms   {median/ours:5.2f}x ours")
-PY
+    python3 bench/medians.py "$OUT/$label.json" "$label" dromlet
 }
 
 measure tree "$TREE" ""

@@ -5,6 +5,7 @@
 #include "search/WriteTime.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,10 +21,16 @@ namespace {
 constexpr int64_t NameModeTimeTolerance = 2000000000LL; // 2 s in nanoseconds
 constexpr uint32_t CandidatesPerBlock = 65536;
 constexpr size_t NameBlockSize = 1 << 20;
-// Files larger than this are first told apart by a few small blocks; smaller
-// ones cost no more to digest whole.
-constexpr int64_t DirectDigestLimit = 64 * 1024;
+// Files up to this size are sampled whole, in one read; larger ones by three
+// small blocks.
+constexpr int64_t WholeSampleLimit = 64 * 1024;
 constexpr size_t SampleSize = 4096;
+// Files read side by side at most, and the bytes of their blocks together.
+constexpr size_t MaxFilesSideBySide = 256;
+constexpr size_t SideBySideBytes = 16 << 20;
+// Reading threads for the content comparison by default: comparing and
+// digesting keep a core busy each, and two were measured faster than one.
+const unsigned DefaultReadingThreads = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
 
 // 48 bytes per candidate; the name lives in the list's name blocks and the
 // folder in the shared folder list.
@@ -116,89 +123,211 @@ struct TCandidateStore {
     }
 };
 
-// Reads the candidates of one size and groups those with equal bytes. Each
-// file is opened at most twice: once for three small blocks (start, middle,
-// end) that split most files of equal size apart, and once more, only while
-// it still ties with another, to digest its whole content.
-class TContentComparer {
+// What is known of one candidate's content.
+struct TProbe {
+    enum TState : uint8_t { Unread, Sampled, Digested, Unreadable };
+    uint32_t Index;
+    TState State = Unread;
+    size_t Sample = 0; // hash of the whole content, or of its start, middle and end blocks
+    std::array<unsigned char, 16> Md5{};
+};
+
+// Reads candidates for the content comparison. First a sample of each: a
+// small file whole, a larger one by three small blocks (start, middle, end),
+// which split most files of equal size apart. Then the files of one size
+// that still tie are read side by side, block by block, and split wherever
+// their bytes differ; each set of files equal to its end gets the MD5 of the
+// content they share, computed once for them all. A file is only read when
+// it is still the one that was found.
+class TContentReader {
 public:
-    TContentComparer(const TCandidateStore& store, const std::vector<std::string>& localFolders,
-                     bool keepLastAccessTime, const std::function<bool()>& cancelled)
-        : FStore(store), FLocalFolders(localFolders), FKeepLastAccessTime(keepLastAccessTime), FCancelled(cancelled)
+    TContentReader(const TCandidateStore& store, const std::vector<std::string>& localFolders, bool keepLastAccessTime)
+        : FStore(store), FLocalFolders(localFolders), FKeepLastAccessTime(keepLastAccessTime)
     {
     }
-
-    // first ... last: candidates of one size, distinct files.
-    std::vector<TDuplicateGroup> Groups(const uint32_t* first, const uint32_t* last)
+    ~TContentReader()
     {
-        struct TProbe {
-            uint32_t Index;
-            size_t Sample = 0;
-            QByteArray Md5;
+        if (FFolderFd >= 0)
+            ::close(FFolderFd);
+    }
+    TContentReader(const TContentReader&) = delete;
+    TContentReader& operator=(const TContentReader&) = delete;
+
+    // Whether the file is still the one found is left to the comparison of
+    // tied files: a changed file that ties anyway is caught there.
+    void Sample(TProbe& probe)
+    {
+        struct stat st;
+        const int fd = FKeepLastAccessTime ? Open(probe.Index, st) : OpenCandidate(probe.Index);
+        if (fd < 0) {
+            probe.State = TProbe::Unreadable;
+            return;
+        }
+        const int64_t size = FStore[probe.Index].Size;
+        char* data = FBuffer.Data();
+        bool ok;
+        size_t sampled;
+        if (size <= WholeSampleLimit) {
+            // One read, one byte longer than the file, also proves its end.
+            ok = ::pread(fd, data, size_t(size) + 1, 0) == size;
+            sampled = size_t(size);
+        } else {
+            const int64_t offsets[3] = {0, (size / 2) & ~int64_t(SampleSize - 1), size - int64_t(SampleSize)};
+            ok = true;
+            for (int i = 0; i < 3 && ok; ++i)
+                ok = ReadAt(fd, data + i * SampleSize, SampleSize, offsets[i]);
+            sampled = 3 * SampleSize;
+        }
+        if (FKeepLastAccessTime)
+            Close(fd, st);
+        else
+            ::close(fd);
+        if (ok)
+            probe.Sample = std::hash<std::string_view>{}(std::string_view(data, sampled));
+        probe.State = ok ? TProbe::Sampled : TProbe::Unreadable;
+    }
+
+    // Files of one size that tie on their samples.
+    void CompareTied(TProbe* const* tied, size_t count)
+    {
+        if (count > MaxFilesSideBySide) {
+            for (size_t i = 0; i < count; ++i)
+                Digest(*tied[i]);
+            return;
+        }
+        struct TFile {
+            TProbe* Probe;
+            int Fd;
+            struct stat Stat;
+            char* Block;
         };
-        std::vector<TProbe> probes;
-        probes.reserve(size_t(last - first));
-        const bool sampled = FStore[*first].Size > DirectDigestLimit;
-        for (const uint32_t* i = first; i != last && !FCancelled(); ++i) {
-            TProbe probe{*i, 0, {}};
-            if (sampled ? Sample(*i, probe.Sample) : Digest(*i, probe.Md5))
-                probes.push_back(std::move(probe));
+        const int64_t size = FStore[tied[0]->Index].Size;
+        const size_t blockSize = std::clamp<size_t>(SideBySideBytes / count, 64 * 1024, ContentBlockSize);
+        if (FBlocks.size() < count * blockSize)
+            FBlocks.resize(count * blockSize);
+        std::vector<TFile> files;
+        for (size_t i = 0; i < count; ++i) {
+            TFile file{tied[i], -1, {}, FBlocks.data() + files.size() * blockSize};
+            file.Fd = Open(tied[i]->Index, file.Stat);
+            if (file.Fd < 0) {
+                tied[i]->State = TProbe::Unreadable;
+                continue;
+            }
+            if (size > int64_t(ContentBlockSize))
+                ::posix_fadvise(file.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+            files.push_back(file);
         }
-        if (sampled) {
-            std::sort(probes.begin(), probes.end(), [](const TProbe& a, const TProbe& b) { return a.Sample < b.Sample; });
-            for (size_t i = 0; i < probes.size();) {
-                size_t end = i + 1;
-                while (end < probes.size() && probes[end].Sample == probes[i].Sample)
-                    ++end;
-                for (size_t j = i; end - i > 1 && j < end && !FCancelled(); ++j)
-                    Digest(probes[j].Index, probes[j].Md5);
-                i = end;
+        // Sets of files equal so far, each with the digest of what they share.
+        struct TSet {
+            std::vector<size_t> Files;
+            std::unique_ptr<TMd5> Md5;
+        };
+        std::vector<TSet> sets;
+        if (files.size() > 1) {
+            sets.push_back({{}, std::make_unique<TMd5>()});
+            for (size_t i = 0; i < files.size(); ++i)
+                sets[0].Files.push_back(i);
+        }
+        for (int64_t offset = 0; offset < size && !sets.empty(); offset += int64_t(blockSize)) {
+            const size_t n = size_t(std::min<int64_t>(int64_t(blockSize), size - offset));
+            std::vector<TSet> next;
+            for (TSet& set : sets) {
+                std::vector<TSet> split;
+                for (const size_t f : set.Files) {
+                    if (!ReadAt(files[f].Fd, files[f].Block, n, offset)) {
+                        files[f].Probe->State = TProbe::Unreadable;
+                        continue;
+                    }
+                    auto same = std::find_if(split.begin(), split.end(), [&](const TSet& s) {
+                        return std::memcmp(files[s.Files.front()].Block, files[f].Block, n) == 0;
+                    });
+                    if (same == split.end()) {
+                        split.push_back({{f}, nullptr});
+                    } else {
+                        same->Files.push_back(f);
+                    }
+                }
+                // A file alone is unique: it needs no further reading and no digest.
+                std::erase_if(split, [](const TSet& s) { return s.Files.size() < 2; });
+                for (size_t k = 0; k < split.size(); ++k) {
+                    split[k].Md5 = k + 1 < split.size() ? std::make_unique<TMd5>(*set.Md5) : std::move(set.Md5);
+                    split[k].Md5->Add(files[split[k].Files.front()].Block, n);
+                    next.push_back(std::move(split[k]));
+                }
+            }
+            sets = std::move(next);
+        }
+        for (TSet& set : sets) {
+            const QByteArray md5 = set.Md5->Finish();
+            for (const size_t f : set.Files) {
+                // The file must end where it was found to end.
+                char extra;
+                if (::pread(files[f].Fd, &extra, 1, size) != 0)
+                    continue;
+                std::memcpy(files[f].Probe->Md5.data(), md5.constData(), 16);
+                files[f].Probe->State = TProbe::Digested;
             }
         }
-        // Files whose digest failed or was never taken form no group.
-        std::erase_if(probes, [](const TProbe& p) { return p.Md5.isEmpty(); });
-        std::sort(probes.begin(), probes.end(), [this](const TProbe& a, const TProbe& b) {
-            return a.Md5 != b.Md5 ? a.Md5 < b.Md5 : FStore.PathLess(a.Index, b.Index);
-        });
-        std::vector<TDuplicateGroup> groups;
-        for (size_t i = 0; i < probes.size();) {
-            size_t end = i + 1;
-            while (end < probes.size() && probes[end].Md5 == probes[i].Md5)
-                ++end;
-            if (end - i > 1) {
-                TDuplicateGroup group;
-                for (size_t j = i; j < end; ++j)
-                    group.Members.push_back(FStore.Entry(probes[j].Index, probes[j].Md5));
-                group.Name = FromLocalPath(group.Members.front().Name.toStdString());
-                group.Size = group.Members.front().Size;
-                groups.push_back(std::move(group));
-            }
-            i = end;
-        }
-        return groups;
+        for (TFile& file : files)
+            Close(file.Fd, file.Stat);
     }
 
 private:
+    // The whole file's digest on its own, for sets of tied files too large
+    // to be read side by side.
+    void Digest(TProbe& probe)
+    {
+        struct stat st;
+        const int fd = Open(probe.Index, st);
+        if (fd < 0) {
+            probe.State = TProbe::Unreadable;
+            return;
+        }
+        TMd5 md5;
+        const bool ok = DigestOfFile(fd, st.st_size, FBuffer, md5);
+        Close(fd, st);
+        const QByteArray digest = md5.Finish();
+        if (ok)
+            std::memcpy(probe.Md5.data(), digest.constData(), probe.Md5.size());
+        probe.State = ok ? TProbe::Digested : TProbe::Unreadable;
+    }
+
     // Opens the candidate when it is still the file that was found: a regular
     // file of the same size and last write time.
     int Open(uint32_t index, struct stat& st)
     {
-        const TCandidate& c = FStore[index];
-        const std::string& folder = FLocalFolders[size_t(c.Folder)];
-        const std::string name(c.NameView());
-        // Non-blocking, so that a FIFO put in the file's place cannot hang the search.
-        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
-        int fd = FKeepLastAccessTime ? OpenFileInFolder(folder, name, flags | O_NOATIME) : -1;
-        if (fd < 0)
-            fd = OpenFileInFolder(folder, name, flags);
+        const int fd = OpenCandidate(index);
         if (fd < 0)
             return -1;
+        const TCandidate& c = FStore[index];
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != c.Size
             || !SameWriteTime(WriteTimeOf(st), c.LastWriteTime)
             || (c.KnownFile() && (uint64_t(st.st_dev) != c.Device || uint64_t(st.st_ino) != c.Inode))) {
             ::close(fd);
             return -1;
         }
+        return fd;
+    }
+
+    // Opens the file below its folder, which stays open for the next file
+    // of the same folder: no path is looked up twice.
+    int OpenCandidate(uint32_t index)
+    {
+        const TCandidate& c = FStore[index];
+        if (c.Folder != FFolder) {
+            if (FFolderFd >= 0)
+                ::close(FFolderFd);
+            FFolder = c.Folder;
+            FFolderFd = OpenFolder(FLocalFolders[size_t(c.Folder)]);
+        }
+        if (FFolderFd < 0)
+            return -1;
+        const std::string name(c.NameView());
+        // Non-blocking, so that a FIFO put in the file's place cannot hang the search.
+        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int fd = FKeepLastAccessTime ? ::openat(FFolderFd, name.c_str(), flags | O_NOATIME) : -1;
+        if (fd < 0)
+            fd = ::openat(FFolderFd, name.c_str(), flags);
         return fd;
     }
 
@@ -213,43 +342,36 @@ private:
         ::close(fd);
     }
 
-    bool Sample(uint32_t index, size_t& sample)
-    {
-        struct stat st;
-        const int fd = Open(index, st);
-        if (fd < 0)
-            return false;
-        const int64_t size = st.st_size;
-        const int64_t offsets[3] = {0, (size / 2) & ~int64_t(SampleSize - 1), size - int64_t(SampleSize)};
-        char* data = FBuffer.Data();
-        bool ok = true;
-        for (int i = 0; i < 3 && ok; ++i)
-            ok = ReadAt(fd, data + i * SampleSize, SampleSize, offsets[i]);
-        Close(fd, st);
-        if (ok)
-            sample = std::hash<std::string_view>{}(std::string_view(data, 3 * SampleSize));
-        return ok;
-    }
-
-    bool Digest(uint32_t index, QByteArray& md5)
-    {
-        struct stat st;
-        const int fd = Open(index, st);
-        if (fd < 0)
-            return false;
-        const bool ok = DigestOfFile(fd, st.st_size, FBuffer, md5);
-        Close(fd, st);
-        if (!ok)
-            md5.clear();
-        return ok;
-    }
-
     const TCandidateStore& FStore;
     const std::vector<std::string>& FLocalFolders;
     const bool FKeepLastAccessTime;
-    const std::function<bool()>& FCancelled;
     TContentBuffer FBuffer;
+    std::vector<char> FBlocks;
+    int32_t FFolder = -1;
+    int FFolderFd = -1;
 };
+
+// Runs work(reader, i) for i in 0 ... count - 1 on a few threads, each with
+// its own reader, until done or cancelled.
+template <typename TWork>
+void ReadInParallel(unsigned threadLimit, size_t count,
+                    const std::function<std::unique_ptr<TContentReader>()>& makeReader,
+                    const std::atomic<bool>& cancelled, TWork work)
+{
+    std::atomic<size_t> next{0};
+    const auto worker = [&] {
+        const auto reader = makeReader();
+        for (size_t i; !cancelled.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;)
+            work(*reader, i);
+    };
+    const unsigned threads = unsigned(std::min<size_t>(threadLimit, std::max<size_t>(count / 16, 1)));
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(worker);
+    worker();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
 
 } // namespace
 
@@ -278,6 +400,11 @@ void TDuplicateFileList::AddCandidate(int folderIndex, const QByteArray& name, i
     F->Blocks.back()[i % CandidatesPerBlock] = TCandidate{F->KeepName(name), size, lastWriteTime, device, inode,
                                                           folderIndex, uint32_t(name.size())};
     F->Count = i + 1;
+}
+
+void TDuplicateFileList::SetReadingThreads(unsigned threads)
+{
+    FReadingThreads = threads;
 }
 
 void TDuplicateFileList::CancelList()
@@ -314,12 +441,14 @@ std::vector<TDuplicateGroup> TDuplicateFileList::FindDuplicateGroups(TDuplicates
             return x.Inode < y.Inode;
         return store.PathLess(a, b);
     });
-    std::erase_if(files, [&, previous = (const TCandidate*)nullptr](uint32_t i) mutable {
-        const TCandidate& c = store[i];
-        const bool link = previous && c.KnownFile() && c.Device == previous->Device && c.Inode == previous->Inode;
-        previous = &c;
-        return link;
-    });
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const TCandidate& c = store[files[i]];
+        const TCandidate* previous = kept > 0 ? &store[files[kept - 1]] : nullptr;
+        if (!previous || !c.KnownFile() || c.Device != previous->Device || c.Inode != previous->Inode)
+            files[kept++] = files[i];
+    }
+    files.resize(kept);
 
     std::vector<TDuplicateGroup> groups;
     if (compareType == TDuplicatesCompareType::NameSizeDate) {
@@ -363,39 +492,88 @@ std::vector<TDuplicateGroup> TDuplicateFileList::FindDuplicateGroups(TDuplicates
         return groups;
     }
 
-    // By content: only sizes shared by two files or more are read, smallest
-    // size first.
+    // By content: only sizes shared by two files or more are read.
     std::stable_sort(files.begin(), files.end(), [&](uint32_t a, uint32_t b) { return store[a].Size < store[b].Size; });
-    struct TSizeClass {
-        size_t Begin;
-        size_t End;
-    };
-    std::vector<TSizeClass> classes;
+    std::vector<TProbe> probes;
     for (size_t i = 0; i < files.size();) {
         size_t end = i + 1;
         while (end < files.size() && store[files[end]].Size == store[files[i]].Size)
             ++end;
-        if (end - i > 1)
-            classes.push_back({i, end});
+        for (size_t j = i; end - i > 1 && j < end; ++j)
+            probes.push_back(TProbe{files[j]});
         i = end;
     }
+    files = {};
     std::vector<std::string> localFolders;
     localFolders.reserve(store.Folders.size());
     for (const QString& folder : store.Folders)
         localFolders.push_back(ToLocalPath(folder));
-
-    const std::function<bool()> cancelled = [this] { return FCancelled.load(std::memory_order_relaxed); };
-    std::vector<std::vector<TDuplicateGroup>> found(classes.size());
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        TContentComparer comparer(store, localFolders, keepLastAccessTime, cancelled);
-        for (size_t c; !cancelled() && (c = next.fetch_add(1)) < classes.size();)
-            found[c] = comparer.Groups(files.data() + classes[c].Begin, files.data() + classes[c].End);
+    const std::function<std::unique_ptr<TContentReader>()> makeReader = [&] {
+        return std::make_unique<TContentReader>(store, localFolders, keepLastAccessTime);
     };
-    work();
-    for (auto& sizeGroups : found)
-        for (auto& group : sizeGroups)
+
+    // Samples folder by folder.
+    std::vector<uint32_t> byFolder(probes.size());
+    for (uint32_t i = 0; i < byFolder.size(); ++i)
+        byFolder[i] = i;
+    std::sort(byFolder.begin(), byFolder.end(), [&](uint32_t a, uint32_t b) {
+        return store[probes[a].Index].Folder < store[probes[b].Index].Folder;
+    });
+    const unsigned threads = FReadingThreads ? FReadingThreads : DefaultReadingThreads;
+    ReadInParallel(threads, byFolder.size(), makeReader, FCancelled,
+                   [&](TContentReader& reader, size_t i) { reader.Sample(probes[byFolder[i]]); });
+    byFolder = {};
+    // Files of one size that share their sample are compared whole.
+    std::vector<std::vector<TProbe*>> tied;
+    for (size_t i = 0; i < probes.size();) {
+        size_t end = i + 1;
+        while (end < probes.size() && store[probes[end].Index].Size == store[probes[i].Index].Size)
+            ++end;
+        std::sort(probes.begin() + long(i), probes.begin() + long(end), [](const TProbe& a, const TProbe& b) {
+            return a.State != b.State ? a.State < b.State : a.Sample < b.Sample;
+        });
+        for (size_t j = i; j < end;) {
+            size_t tieEnd = j + 1;
+            while (tieEnd < end && probes[tieEnd].State == probes[j].State && probes[tieEnd].Sample == probes[j].Sample)
+                ++tieEnd;
+            if (probes[j].State == TProbe::Sampled && tieEnd - j > 1) {
+                tied.emplace_back();
+                for (size_t k = j; k < tieEnd; ++k)
+                    tied.back().push_back(&probes[k]);
+            }
+            j = tieEnd;
+        }
+        i = end;
+    }
+    ReadInParallel(threads, tied.size(), makeReader, FCancelled,
+                   [&](TContentReader& reader, size_t i) { reader.CompareTied(tied[i].data(), tied[i].size()); });
+
+    // Files whose digest failed or was never taken form no group. Equal size
+    // and equal MD5 of the whole content make a group.
+    std::erase_if(probes, [](const TProbe& p) { return p.State != TProbe::Digested; });
+    std::sort(probes.begin(), probes.end(), [&](const TProbe& a, const TProbe& b) {
+        const TCandidate& x = store[a.Index];
+        const TCandidate& y = store[b.Index];
+        if (x.Size != y.Size)
+            return x.Size < y.Size;
+        return a.Md5 != b.Md5 ? a.Md5 < b.Md5 : store.PathLess(a.Index, b.Index);
+    });
+    for (size_t i = 0; i < probes.size();) {
+        size_t end = i + 1;
+        while (end < probes.size() && probes[end].Md5 == probes[i].Md5
+               && store[probes[end].Index].Size == store[probes[i].Index].Size)
+            ++end;
+        if (end - i > 1) {
+            TDuplicateGroup group;
+            for (size_t j = i; j < end; ++j)
+                group.Members.push_back(store.Entry(
+                    probes[j].Index, QByteArray(reinterpret_cast<const char*>(probes[j].Md5.data()), 16)));
+            group.Name = FromLocalPath(group.Members.front().Name.toStdString());
+            group.Size = group.Members.front().Size;
             groups.push_back(std::move(group));
+        }
+        i = end;
+    }
     return groups;
 }
 
@@ -406,7 +584,7 @@ enum class TSameContent { Yes, No, Unknown };
 TSameContent CompareContent(int a, int b, TContentBuffer& bufferA, TContentBuffer& bufferB)
 {
     struct stat sa, sb;
-    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0)
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
         return TSameContent::Unknown;
     if (sa.st_size != sb.st_size)
         return TSameContent::No;

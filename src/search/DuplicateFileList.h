@@ -48,24 +48,37 @@ public:
     void AddCandidate(int folderIndex, const QByteArray& name, int64_t lastWriteTime, int64_t size, uint64_t device,
                       uint64_t inode);
 
+    // How many threads read files for the comparison by content; 0 (the
+    // default) means one per core, at most two.
+    void SetReadingThreads(unsigned threads);
+
     // Asks a running FindDuplicateGroups to stop reading files; it then
     // returns the groups found so far. Any thread may call it.
     void CancelList();
     bool Cancelled() const;
     int Count() const;
 
-    // Groups in ascending size, then by name (and time) or by digest; members
-    // in path order (by folder, then name). Hard links to one file, and a
-    // file added twice, count as one file: the link first in path order. By name: equal size, names equal apart from the case of
-    // ASCII letters, and last write times less than 2 seconds apart from the
-    // group's earliest. By content: equal size and equal bytes; files are
-    // read, and keepLastAccessTime puts their access times back.
+    // Groups in ascending size, then by name (and time) or by digest, with
+    // their members in path order (by folder, then name). Hard links to one
+    // file, and a file added twice, count as one file: the link first in path
+    // order stands for it.
+    // By name: equal size, names equal apart from the case of ASCII letters,
+    // and last write times less than 2 seconds after the group's earliest
+    // (so no two members are 2 seconds apart or more).
+    // By content: equal size and equal bytes. Files of one size whose first,
+    // middle and last blocks agree are compared byte by byte; the MD5 given
+    // is that of the whole content. Only where too many such files tie to be
+    // read side by side is an equal MD5 (with the equal size) taken as equal
+    // content. A file that cannot be read, or that is no longer the file
+    // found (size, last write time, device and inode), is left out.
+    // keepLastAccessTime puts back the access times of files read.
     std::vector<TDuplicateGroup> FindDuplicateGroups(TDuplicatesCompareType compareType, bool keepLastAccessTime);
 
 private:
     struct TStore;
     std::unique_ptr<TStore> F;
     std::atomic<bool> FCancelled{false};
+    unsigned FReadingThreads = 0;
 };
 
 // Compares every member's whole content with the first member's and removes

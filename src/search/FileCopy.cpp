@@ -138,9 +138,9 @@ bool CopyFile(int sourceFolder, int targetFolder, const TTreeEntry& source, TCon
     if (ok) {
         // Read back from the disk, not from the cache the writes filled.
         ::posix_fadvise(out, 0, 0, POSIX_FADV_DONTNEED);
-        QByteArray read;
+        TMd5 md5;
         const int check = ::openat(targetFolder, source.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        ok = check >= 0 && DigestOfFile(check, st.st_size, buffer, read) && read == written;
+        ok = check >= 0 && DigestOfFile(check, st.st_size, buffer, md5) && md5.Finish() == written;
         if (check >= 0)
             ::close(check);
         if (!ok)

@@ -21,6 +21,12 @@ TMd5::TMd5() : F(std::make_unique<TContext>())
         throw std::runtime_error("MD5 is not available");
 }
 
+TMd5::TMd5(const TMd5& other) : F(std::make_unique<TContext>())
+{
+    if (!F->Context || EVP_MD_CTX_copy_ex(F->Context, other.F->Context) != 1)
+        throw std::runtime_error("MD5 is not available");
+}
+
 TMd5::~TMd5() = default;
 
 void TMd5::Add(const void* data, size_t size)
@@ -60,10 +66,10 @@ bool ReadAt(int fd, void* data, size_t size, int64_t offset)
     return true;
 }
 
-bool DigestOfFile(int fd, int64_t expectedSize, TContentBuffer& buffer, QByteArray& digest)
+bool DigestOfFile(int fd, int64_t expectedSize, TContentBuffer& buffer, TMd5& md5)
 {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    TMd5 md5;
+    if (expectedSize > int64_t(ContentBlockSize))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     int64_t total = 0;
     char* data = buffer.Data();
     for (;;) {
@@ -79,10 +85,7 @@ bool DigestOfFile(int fd, int64_t expectedSize, TContentBuffer& buffer, QByteArr
         if (total > expectedSize)
             return false;
     }
-    if (total != expectedSize)
-        return false;
-    digest = md5.Finish();
-    return true;
+    return total == expectedSize;
 }
 
 int OpenFileInFolder(const std::string& folder, const std::string& name, int flags)

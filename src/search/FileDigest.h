@@ -15,8 +15,9 @@ constexpr size_t ContentBlockSize = 2056192;
 class TMd5 {
 public:
     TMd5();
+    // Continues from where other is.
+    explicit TMd5(const TMd5& other);
     ~TMd5();
-    TMd5(const TMd5&) = delete;
     TMd5& operator=(const TMd5&) = delete;
 
     void Add(const void* data, size_t size);
@@ -41,10 +42,10 @@ private:
 // Reads exactly size bytes at offset; false on an error or an early end.
 bool ReadAt(int fd, void* data, size_t size, int64_t offset);
 
-// The MD5 of everything from the descriptor's current position to its end,
+// Adds everything from the descriptor's current position to its end to md5,
 // read sequentially. False on a read error, or when the number of bytes read
 // differs from expectedSize (the file changed while it was read).
-bool DigestOfFile(int fd, int64_t expectedSize, TContentBuffer& buffer, QByteArray& digest);
+bool DigestOfFile(int fd, int64_t expectedSize, TContentBuffer& buffer, TMd5& md5);
 
 // Opens a file below a folder given by its local path for reading, also when
 // the whole path is longer than the system accepts at once. Returns the

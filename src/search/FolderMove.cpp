@@ -25,9 +25,9 @@ std::string MirroredFolder(const std::string& folder)
 // Moves a folder's tree to another file system. Each folder is made at the
 // target, each entry copied and verified; the originals of a folder go once
 // the copies' folder is synced, and a source folder once it is empty.
-class TTreeMove : public TFolderTreeWalk {
+class TTreeMove : public TReportingTreeWalk {
 public:
-    TTreeMove(int targetParent, TFileOperationReport& report) : FTargetParent(targetParent), FReport(report) {}
+    TTreeMove(int targetParent, TFileOperationReport& report) : TReportingTreeWalk(report), FTargetParent(targetParent) {}
 
 protected:
     bool EnterFolder(int, int, const TTreeEntry& folder) override
@@ -103,17 +103,7 @@ protected:
             FTarget = ClimbToParent(FTarget, FLevels.back().Device, FLevels.back().Inode);
             FLost = FLost || FTarget < 0;
         }
-        if (!complete)
-            return false;
-        if (::unlinkat(parentFd, folder.Name.c_str(), AT_REMOVEDIR) == 0)
-            return true;
-        AddFailure(FReport, PathOf(folder.Name), ErrorText(errno));
-        return false;
-    }
-
-    void FolderFailed(const std::string& path, int error) override
-    {
-        AddFailure(FReport, path, error ? ErrorText(error) : QStringLiteral("another file system is mounted there"));
+        return RemoveFolder(parentFd, folder, complete);
     }
 
 private:
@@ -127,7 +117,6 @@ private:
     int FTarget = -1;
     bool FLost = false;
     std::vector<TLevel> FLevels;
-    TFileOperationReport& FReport;
     TContentBuffer FBuffer;
 };
 
@@ -194,27 +183,19 @@ TFileOperationReport MoveToFolder(const std::vector<TFoundFile>& items, const QS
             AddFailure(report, item.Path, reason);
         return report;
     }
-    for (const TFoundFile& item : list) {
-        TFoundPlace place;
-        const auto state = place.Open(item);
-        if (state == TFoundPlace::Gone)
-            continue;
-        if (state == TFoundPlace::Failed) {
-            AddFailure(report, item.Path, place.Reason);
-            continue;
-        }
+    ForEachFoundPlace(list, report, [&](size_t i, TFoundPlace& place) {
+        const TFoundFile& item = list[i];
         if (item.IsFolder && (SamePath(item.Path, targetPath) || IsPathInside(item.Path, targetPath))) {
             AddFailure(report, item.Path, QStringLiteral("the target folder lies inside it"));
-            continue;
+            return;
         }
         const int folder = OpenOrMakeFolders(targetFd, MirroredFolder(place.ParentPath), false);
         if (folder < 0) {
             AddFailure(report, item.Path, ErrorText(errno));
-            continue;
+            return;
         }
         const std::string& name = place.Entry.Name;
-        const int64_t bytes = item.IsFolder ? FolderContentSize(place.ParentFd, place.ParentPath, name)
-                                            : (S_ISREG(place.Entry.Mode) ? place.Entry.Size : 0);
+        const int64_t bytes = place.ContentBytes();
         if (RenameWithoutReplacing(place.ParentFd, name, folder) == 0) {
             ::fsync(folder);
             ::fsync(place.ParentFd);
@@ -235,7 +216,7 @@ TFileOperationReport MoveToFolder(const std::vector<TFoundFile>& items, const QS
             AddFailure(report, item.Path, reason);
         }
         ::close(folder);
-    }
+    });
     ::close(targetFd);
     return report;
 }

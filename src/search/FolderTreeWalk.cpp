@@ -23,6 +23,11 @@ TTreeEntry EntryFromRecord(const TFindRecord& record)
 
 } // namespace
 
+std::string ChildPath(const std::string& folder, const std::string& name)
+{
+    return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
+}
+
 bool StatEntry(int folderFd, const std::string& name, TTreeEntry& entry)
 {
     struct stat st;
@@ -48,20 +53,14 @@ int ClimbToParent(int fd, uint64_t device, uint64_t inode)
 std::string TFolderTreeWalk::CurrentPath() const
 {
     std::string path = FParentPath;
-    for (const TLevel& level : FStack) {
-        if (path.empty() || path.back() != '/')
-            path += '/';
-        path += level.Self.Name;
-    }
+    for (const TLevel& level : FStack)
+        path = ChildPath(path, level.Self.Name);
     return path;
 }
 
 std::string TFolderTreeWalk::PathOf(const std::string& name) const
 {
-    std::string path = CurrentPath();
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path + name;
+    return ChildPath(CurrentPath(), name);
 }
 
 // Opens and lists the folder, pushes its level and returns its descriptor.

@@ -64,6 +64,9 @@ private:
     std::vector<TLevel> FStack;
 };
 
+// The path of name inside folder.
+std::string ChildPath(const std::string& folder, const std::string& name);
+
 // Fills entry from the name below folderFd, without following a link.
 bool StatEntry(int folderFd, const std::string& name, TTreeEntry& entry);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kelvane {
@@ -125,11 +126,41 @@ void AddFailure(TFileOperationReport& report, const std::string& localPath, cons
     AddFailure(report, FromLocalPath(localPath), reason);
 }
 
-int64_t FolderContentSize(int parentFd, const std::string& parentPath, const std::string& name)
+int64_t TFoundPlace::ContentBytes() const
 {
+    if (!S_ISDIR(Entry.Mode))
+        return S_ISREG(Entry.Mode) ? Entry.Size : 0;
     TContentSize size;
-    size.Walk(parentFd, parentPath, name);
+    size.Walk(ParentFd, ParentPath, Entry.Name);
     return size.Bytes;
+}
+
+void ForEachFoundPlace(const std::vector<TFoundFile>& list, TFileOperationReport& report,
+                       const std::function<void(size_t index, TFoundPlace& place)>& act)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        TFoundPlace place;
+        const auto state = place.Open(list[i]);
+        if (state == TFoundPlace::Failed)
+            AddFailure(report, list[i].Path, place.Reason);
+        else if (state == TFoundPlace::Ready)
+            act(i, place);
+    }
+}
+
+void TReportingTreeWalk::FolderFailed(const std::string& path, int error)
+{
+    AddFailure(FReport, path, error ? ErrorText(error) : QStringLiteral("another file system is mounted there"));
+}
+
+bool TReportingTreeWalk::RemoveFolder(int parentFd, const TTreeEntry& folder, bool complete)
+{
+    if (!complete)
+        return false;
+    if (::unlinkat(parentFd, folder.Name.c_str(), AT_REMOVEDIR) == 0)
+        return true;
+    AddFailure(FReport, PathOf(folder.Name), ErrorText(errno));
+    return false;
 }
 
 } // namespace kelvane

@@ -3,6 +3,7 @@
 #include "search/FileOperations.h"
 #include "search/FolderTreeWalk.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     // found: a folder for a folder item; otherwise no folder, with the size
     // and last write time that were found. Failed sets Reason.
     TState Open(const TFoundFile& item);
+    // Bytes of the regular files the item holds: its size, or its folder's.
+    int64_t ContentBytes() const;
 
     int ParentFd = -1;
     std::string ParentPath; // local bytes
@@ -33,10 +36,26 @@ public:
     QString Reason;
 };
 
+// Calls act(index, place) for each item of the list that is still as it was
+// found; an item that changed is reported, one that is gone passed over.
+void ForEachFoundPlace(const std::vector<TFoundFile>& list, TFileOperationReport& report,
+                       const std::function<void(size_t index, TFoundPlace& place)>& act);
+
 void AddFailure(TFileOperationReport& report, const QString& path, const QString& reason);
 void AddFailure(TFileOperationReport& report, const std::string& localPath, const QString& reason);
 
-// Bytes of the regular files in a folder's tree.
-int64_t FolderContentSize(int parentFd, const std::string& parentPath, const std::string& name);
+// A walk that reports what fails in the operation's report.
+class TReportingTreeWalk : public TFolderTreeWalk {
+public:
+    explicit TReportingTreeWalk(TFileOperationReport& report) : FReport(report) {}
+
+protected:
+    void FolderFailed(const std::string& path, int error) override;
+    // Removes a folder whose content is all gone; false (reported) when it
+    // cannot, or when its content is not.
+    bool RemoveFolder(int parentFd, const TTreeEntry& folder, bool complete);
+
+    TFileOperationReport& FReport;
+};
 
 } // namespace kelvane

@@ -135,11 +135,11 @@ zip_int64_t ReadSource(void* state, void* data, zip_uint64_t length, zip_source_
 
 // Lists a folder item's tree: its files and links become sources, its
 // folders entries of their own.
-class TZipCollection : public TFolderTreeWalk {
+class TZipCollection : public TReportingTreeWalk {
 public:
     TZipCollection(size_t item, std::vector<TZipSource>& sources, std::vector<TZipFolder>& folders,
                    const struct stat* archive, TFileOperationReport& report)
-        : FItem(item), FSources(sources), FFolders(folders), FArchive(archive), FReport(report)
+        : TReportingTreeWalk(report), FItem(item), FSources(sources), FFolders(folders), FArchive(archive)
     {
     }
 
@@ -179,10 +179,6 @@ protected:
         return true;
     }
     bool LeaveFolder(int, const TTreeEntry&, bool complete) override { return complete; }
-    void FolderFailed(const std::string& path, int error) override
-    {
-        AddFailure(FReport, path, error ? ErrorText(error) : QStringLiteral("another file system is mounted there"));
-    }
 
 private:
     size_t FItem;
@@ -190,7 +186,6 @@ private:
     std::vector<TZipSource>& FSources;
     std::vector<TZipFolder>& FFolders;
     const struct stat* FArchive;
-    TFileOperationReport& FReport;
 };
 
 // The archive's entries by their stored names, as bytes: looking names up
@@ -274,13 +269,14 @@ bool WriteArchive(const std::string& zipPath, std::vector<TZipSource>& sources, 
     if (progress)
         zip_register_progress_callback_with_state(archive, 0.01, ReportProgress, nullptr,
                                                   const_cast<std::function<void(int)>*>(&progress));
-    if (zip_close(archive) == 0)
-        return true;
-    reason = ZipErrorText(zip_get_error(archive));
-    zip_discard(archive);
+    const bool written = zip_close(archive) == 0;
+    if (!written) {
+        reason = ZipErrorText(zip_get_error(archive));
+        zip_discard(archive);
+    }
     for (TZipSource& source : sources)
         zip_error_fini(&source.Error);
-    return false;
+    return written;
 }
 
 // Reads every new entry back from the closed archive: its size and CRC must
@@ -340,20 +336,11 @@ TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QStri
 
     std::vector<TZipSource> sources;
     std::vector<TZipFolder> folders;
-    std::vector<bool> itemFailed(list.size(), false);
-    for (size_t i = 0; i < list.size(); ++i) {
+    // Items gone or changed before they are reached are not done.
+    std::vector<bool> itemFailed(list.size(), true);
+    ForEachFoundPlace(list, report, [&](size_t i, TFoundPlace& place) {
         const TFoundFile& item = list[i];
-        TFoundPlace place;
-        const auto state = place.Open(item);
-        if (state == TFoundPlace::Gone) {
-            itemFailed[i] = true; // not done: nothing of it was there
-            continue;
-        }
-        if (state == TFoundPlace::Failed) {
-            AddFailure(report, item.Path, place.Reason);
-            itemFailed[i] = true;
-            continue;
-        }
+        itemFailed[i] = false;
         if (item.IsFolder) {
             const int before = int(report.Failures.size());
             TZipCollection collection(i, sources, folders, archiveExists ? &archiveStat : nullptr, report);
@@ -378,17 +365,17 @@ TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QStri
             AddFailure(report, item.Path, QStringLiteral("not a regular file, folder or link"));
             itemFailed[i] = true;
         }
-    }
+    });
 
     // A source that fails while the archive is written fails the whole write,
     // which leaves the archive as it was: write again without it.
     QString reason;
     bool written = false;
     for (;;) {
-        const size_t failedBefore = size_t(std::count_if(sources.begin(), sources.end(), [](const TZipSource& s) { return s.Failed; }));
+        const auto failed = [&] { return std::count_if(sources.begin(), sources.end(), [](const TZipSource& s) { return s.Failed; }); };
+        const auto failedBefore = failed();
         written = WriteArchive(zipLocal, sources, folders, progress, reason);
-        const size_t failedAfter = size_t(std::count_if(sources.begin(), sources.end(), [](const TZipSource& s) { return s.Failed; }));
-        if (written || failedAfter == failedBefore)
+        if (written || failed() == failedBefore)
             break;
     }
     if (written)
@@ -397,7 +384,7 @@ TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QStri
         if (!written)
             Fail(source, reason);
         if (source.Failed) {
-            AddFailure(report, source.Folder + "/" + source.Entry.Name, source.Reason);
+            AddFailure(report, ChildPath(source.Folder, source.Entry.Name), source.Reason);
             itemFailed[source.Item] = true;
             continue;
         }
@@ -407,7 +394,7 @@ TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QStri
             if (S_ISREG(source.Entry.Mode))
                 report.FreedBytes += source.Entry.Size;
         } else {
-            AddFailure(report, source.Folder + "/" + source.Entry.Name,
+            AddFailure(report, ChildPath(source.Folder, source.Entry.Name),
                        folder < 0 ? ErrorText(errno) : QStringLiteral("changed after it was stored; the original stays"));
             itemFailed[source.Item] = true;
         }
@@ -415,15 +402,17 @@ TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QStri
             ::close(folder);
     }
     // A folder item keeps itself but loses the folders inside it, deepest
-    // first; one still holding something stays.
-    std::stable_sort(folders.begin(), folders.end(), [](const TZipFolder& a, const TZipFolder& b) { return a.Depth > b.Depth; });
+    // first; one still holding something (reported already) stays.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const TZipFolder& a, const TZipFolder& b) { return a.Depth > b.Depth; });
     for (const TZipFolder& folder : folders) {
-        if (folder.Depth == 0 || itemFailed[folder.Item])
+        if (folder.Depth == 0)
             continue;
         const size_t slash = folder.LocalPath.rfind('/');
         const int parent = OpenFolder(slash == 0 ? std::string("/") : folder.LocalPath.substr(0, slash));
         if (parent < 0 || ::unlinkat(parent, folder.Entry.Name.c_str(), AT_REMOVEDIR) != 0) {
-            AddFailure(report, folder.LocalPath, ErrorText(errno));
+            if (errno != ENOTEMPTY)
+                AddFailure(report, folder.LocalPath, ErrorText(errno));
             itemFailed[folder.Item] = true;
         }
         if (parent >= 0)

@@ -130,6 +130,67 @@ TEST_F(DuplicateFileListTest, ContentModeSeparatesEqualSizesByEveryPosition)
     EXPECT_EQ(Found[1].Members[1].Md5, QCryptographicHash::hash(QByteArray::fromStdString(large), QCryptographicHash::Md5));
 }
 
+// Files that tie on their first, middle and last blocks are compared whole:
+// two pairs that differ only in between form two groups, each with the MD5
+// of its own content.
+TEST_F(DuplicateFileListTest, ContentModeSplitsTiedFilesIntoGroupsWithTheirOwnDigests)
+{
+    const std::string a = Pattern(LargeSize, 21);
+    std::string b = a;
+    b[LargeSize / 3 + 7] = char(b[LargeSize / 3 + 7] ^ 0x01);
+    Write("a1", a);
+    Write("b1", b);
+    Write("a2", a);
+    Write("b2", b);
+    for (const char* f : {"a1", "b1", "a2", "b2"})
+        Add(f);
+    const auto groups = Find(TDuplicatesCompareType::Content);
+    ASSERT_EQ(Found.size(), 2u);
+    const QByteArray md5a = QCryptographicHash::hash(QByteArray::fromStdString(a), QCryptographicHash::Md5);
+    const QByteArray md5b = QCryptographicHash::hash(QByteArray::fromStdString(b), QCryptographicHash::Md5);
+    // Ordered by digest.
+    const bool aFirst = md5a < md5b;
+    EXPECT_EQ(groups, aFirst ? (Groups{{"a1", "a2"}, {"b1", "b2"}}) : (Groups{{"b1", "b2"}, {"a1", "a2"}}));
+    for (const TDuplicateEntry& member : Found[aFirst ? 0 : 1].Members)
+        EXPECT_EQ(member.Md5, md5a);
+    for (const TDuplicateEntry& member : Found[aFirst ? 1 : 0].Members)
+        EXPECT_EQ(member.Md5, md5b);
+}
+
+// Many sizes read on one thread or on two give the same groups.
+TEST_F(DuplicateFileListTest, ContentModeGroupsDoNotDependOnReadingThreads)
+{
+    for (int i = 0; i < 40; ++i) {
+        const std::string content = Pattern(size_t(1000 + i * 7000), unsigned(100 + i));
+        std::string other = content;
+        other.back() = char(other.back() ^ 1);
+        Write("p" + std::to_string(i) + "a", content);
+        Write("p" + std::to_string(i) + "b", content);
+        Write("p" + std::to_string(i) + "c", other);
+    }
+    for (const unsigned threads : {1u, 2u}) {
+        TDuplicateFileList list;
+        list.SetReadingThreads(threads);
+        const int folder = list.AddFolder(QString::fromStdString(Path()));
+        for (int i = 0; i < 40; ++i)
+            for (const char* suffix : {"a", "b", "c"}) {
+                struct stat st;
+                const std::string name = "p" + std::to_string(i) + suffix;
+                ASSERT_EQ(::stat(Path(name).c_str(), &st), 0);
+                list.AddCandidate(folder, QByteArray::fromStdString(name),
+                                  int64_t(st.st_mtim.tv_sec) * Second + st.st_mtim.tv_nsec, st.st_size, st.st_dev,
+                                  st.st_ino);
+            }
+        const auto groups = list.FindDuplicateGroups(TDuplicatesCompareType::Content, false);
+        ASSERT_EQ(groups.size(), 40u) << threads;
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(groups[size_t(i)].Members.size(), 2u);
+            EXPECT_EQ(groups[size_t(i)].Members[0].Name, QByteArray::fromStdString("p" + std::to_string(i) + "a"));
+            EXPECT_EQ(groups[size_t(i)].Members[1].Name, QByteArray::fromStdString("p" + std::to_string(i) + "b"));
+        }
+    }
+}
+
 TEST_F(DuplicateFileListTest, ContentModeThreeFilesTwoEqual)
 {
     Write("x/one", std::string(20480, 'a'));
@@ -162,15 +223,25 @@ TEST_F(DuplicateFileListTest, ContentModeCountsHardLinksOnce)
 // its partners still group when they match each other.
 TEST_F(DuplicateFileListTest, ContentModeLeavesOutVanishedAndChangedFiles)
 {
-    const std::string content = Pattern(30000, 4);
-    for (const char* f : {"keep1", "keep2", "gone", "touched", "grown"}) {
-        Write(f, content, 1600000000);
-        Add(f);
+    for (const size_t size : {size_t(30000), LargeSize}) {
+        TDuplicateFileList list;
+        const std::string content = Pattern(size, 4);
+        for (const char* f : {"keep1", "keep2", "gone", "touched", "grown"}) {
+            Write(f, content, 1600000000);
+            const int folder = list.AddFolder(QString::fromStdString(Path()));
+            struct stat st;
+            ASSERT_EQ(::stat(Path(f).c_str(), &st), 0);
+            list.AddCandidate(folder, f, 1600000000 * Second, int64_t(size), st.st_dev, st.st_ino);
+        }
+        ASSERT_EQ(::unlink(Path("gone").c_str()), 0);
+        Write("touched", content, 1600000100);
+        Write("grown", content + "!", 1600000000);
+        const auto groups = list.FindDuplicateGroups(TDuplicatesCompareType::Content, false);
+        ASSERT_EQ(groups.size(), 1u) << size;
+        ASSERT_EQ(groups[0].Members.size(), 2u) << size;
+        EXPECT_EQ(groups[0].Members[0].Name, "keep1");
+        EXPECT_EQ(groups[0].Members[1].Name, "keep2");
     }
-    ASSERT_EQ(::unlink(Path("gone").c_str()), 0);
-    Write("touched", content, 1600000100);
-    Write("grown", content + "!", 1600000000);
-    EXPECT_EQ(Find(TDuplicatesCompareType::Content), (Groups{{"keep1", "keep2"}}));
 }
 
 // Run as an ordinary user: root reads every file.

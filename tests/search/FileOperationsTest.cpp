@@ -40,6 +40,38 @@ public:
     bool Ok = false;
 };
 
+// The archive as an independent reader sees it: each entry's raw name,
+// with its content's MD5 (or "dir"), and the Unix mode bits.
+std::map<std::string, std::pair<std::string, unsigned>> ReadZip(const std::string& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import hashlib, json, sys, zipfile
+out = []
+with zipfile.ZipFile(sys.argv[1]) as z:
+    assert z.testzip() is None
+    for i in z.infolist():
+        raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')
+        data = 'dir' if i.is_dir() else hashlib.md5(z.read(i)).hexdigest()
+        out.append([raw.hex(), data, i.external_attr >> 16])
+print(json.dumps(out))
+)"), QString::fromStdString(path)});
+    python.waitForFinished(60000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    std::map<std::string, std::pair<std::string, unsigned>> entries;
+    for (const QJsonValue entry : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        const QJsonArray e = entry.toArray();
+        entries[QByteArray::fromHex(e[0].toString().toLatin1()).toStdString()] = {e[1].toString().toStdString(),
+                                                                                    unsigned(e[2].toInt())};
+    }
+    return entries;
+}
+
+std::string ZipMd5(const std::string& content)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Md5).toHex().toStdString();
+}
+
 class FileOperationsTest : public FileFixture {
 protected:
     // The item as the search would have found it.
@@ -184,6 +216,14 @@ TEST_F(FileOperationsTest, MoveToFolderNeverReplacesWhatExists)
     }
 }
 
+TEST_F(FileOperationsTest, MoveToFolderRefusesATargetInsideTheFolder)
+{
+    Write("data/a.txt", "a");
+    const auto report = MoveToFolder({FoundAt("data")}, QString::fromStdString(Path("data/backup")));
+    EXPECT_EQ(report.Failures, QStringList{QString::fromStdString(Path("data: the target folder lies inside it"))});
+    EXPECT_EQ(Read(Path("data/a.txt")), "a");
+}
+
 TEST_F(FileOperationsTest, MoveToAFullFileSystemKeepsTheOriginal)
 {
     TempMount small("size=1m");
@@ -303,7 +343,7 @@ TEST_F(FileOperationsTest, ItemsInsideAFolderItemGoWithIt)
 TEST_F(FileOperationsTest, HostileNamesSurviveMovesAndDeletion)
 {
     const std::vector<std::string> names = {"new\nline", "quote\"s' and \\", "not utf8 \xff\xfe", std::string(255, 'L')};
-    for (const char* operation : {"folder", "delete"}) {
+    for (const char* operation : {"folder", "zip", "trash", "delete"}) {
         std::vector<TFoundFile> items;
         std::vector<std::string> paths;
         for (size_t i = 0; i < names.size(); ++i) {
@@ -313,14 +353,33 @@ TEST_F(FileOperationsTest, HostileNamesSurviveMovesAndDeletion)
         paths.push_back(WriteDeep("h/deep", 4200, "deep\x80", "content 4", 1500000000));
         for (const auto& path : paths)
             items.push_back(Found(path));
-        const auto report = std::string(operation) == "folder" ? MoveToFolder(items, QString::fromStdString(Path("t")))
-                                                                : DeleteFiles(items);
-        EXPECT_TRUE(report.Ok()) << operation << report.Failures.join('\n').toStdString();
-        EXPECT_EQ(report.Done, 5) << operation;
+        const std::string op = operation;
+        const auto report = op == "folder" ? MoveToFolder(items, QString::fromStdString(Path("t")))
+                          : op == "zip"    ? MoveToZip(items, QString::fromStdString(Path("h.zip")))
+                          : op == "trash"  ? MoveToTrash(items)
+                                           : DeleteFiles(items);
+        // The trash keeps an index file named after each item, and takes
+        // paths as one piece: the longest name and path stay where they are.
+        const size_t kept = op == "trash" ? 2 : 0;
+        EXPECT_EQ(report.Done, int(paths.size() - kept)) << op;
+        if (kept) {
+            EXPECT_EQ(report.Failures, QStringList({FromLocalPath(paths[3] + ": the name is too long for the trash"),
+                                                    FromLocalPath(paths[4] + ": the path is too long for the trash")}));
+        } else {
+            EXPECT_TRUE(report.Ok()) << op << report.Failures.join('\n').toStdString();
+        }
+        const auto entries = op == "zip" ? ReadZip(Path("h.zip")) : decltype(ReadZip(""))();
         for (size_t i = 0; i < paths.size(); ++i) {
-            EXPECT_FALSE(Exists(paths[i])) << operation;
-            if (std::string(operation) == "folder") {
-                EXPECT_EQ(Read(Path("t") + paths[i]), "content " + std::to_string(i));
+            const std::string content = "content " + std::to_string(i);
+            if (i + kept >= paths.size()) {
+                EXPECT_EQ(Read(paths[i]), content);
+                continue;
+            }
+            EXPECT_FALSE(Exists(paths[i])) << op;
+            if (op == "folder") {
+                EXPECT_EQ(Read(Path("t") + paths[i]), content);
+            } else if (op == "zip") {
+                EXPECT_EQ(entries.at(paths[i].substr(1)).first, ZipMd5(content));
             }
         }
     }
@@ -348,48 +407,23 @@ TEST_F(FileOperationsTest, MoveToTrashUsesTheFreedesktopTrash)
     std::filesystem::remove_all(trash.toStdString());
 }
 
-// A move the trash refuses never becomes a deletion.
+// A move the trash refuses never becomes a deletion: on a file system
+// without room, the file stays.
 TEST_F(FileOperationsTest, RefusedTrashKeepsTheFile)
 {
-    const std::string deep = WriteDeep("deep", 4300, "leaf", "still here", 1500000000);
-    const auto report = MoveToTrash({Found(deep)});
-    EXPECT_EQ(report.Failures.size(), 1);
+    TempMount full("size=64k");
+    if (!full.Ok)
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+    const std::string path = full.Path() + "/filler";
+    ASSERT_NE(std::system(("head -c 1M /dev/zero > '" + path + "' 2>/dev/null").c_str()), -1);
+    const auto report = MoveToTrash({Found(path)});
+    EXPECT_EQ(report.Failures, QStringList{FromLocalPath(path + ": the trash has no room")});
     EXPECT_EQ(report.Done, 0);
-    EXPECT_EQ(Read(deep), "still here");
+    EXPECT_TRUE(Exists(path));
 }
 
 class ZipFileOperationsTest : public FileOperationsTest {
 protected:
-    // The archive as an independent reader sees it: each entry's raw name,
-    // with its content's MD5 (or "dir"), and the Unix mode bits.
-    static std::map<std::string, std::pair<std::string, unsigned>> ReadZip(const std::string& path)
-    {
-        QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
-import hashlib, json, sys, zipfile
-out = []
-with zipfile.ZipFile(sys.argv[1]) as z:
-    assert z.testzip() is None
-    for i in z.infolist():
-        raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')
-        data = 'dir' if i.is_dir() else hashlib.md5(z.read(i)).hexdigest()
-        out.append([raw.hex(), data, i.external_attr >> 16])
-print(json.dumps(out))
-)"), QString::fromStdString(path)});
-        python.waitForFinished(60000);
-        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-        std::map<std::string, std::pair<std::string, unsigned>> entries;
-        for (const QJsonValue entry : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-            const QJsonArray e = entry.toArray();
-            entries[QByteArray::fromHex(e[0].toString().toLatin1()).toStdString()] = {e[1].toString().toStdString(),
-                                                                                        unsigned(e[2].toInt())};
-        }
-        return entries;
-    }
-    static std::string Md5(const std::string& content)
-    {
-        return QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Md5).toHex().toStdString();
-    }
     static std::string Stored(const std::string& path) { return path.substr(1); }
 };
 
@@ -409,10 +443,10 @@ TEST_F(ZipFileOperationsTest, MovesFilesAndFolderContentIntoTheArchive)
     const auto entries = ReadZip(zip);
     const std::string tree = Stored(Path("tree"));
     for (const auto& [relative, content] : TreeContent())
-        EXPECT_EQ(entries.at(tree + "/" + relative).first, Md5(content)) << relative;
+        EXPECT_EQ(entries.at(tree + "/" + relative).first, ZipMd5(content)) << relative;
     EXPECT_EQ(entries.at(tree + "/sub/link").second & S_IFMT, unsigned(S_IFLNK));
     EXPECT_EQ(entries.at(tree + "/empty/").first, "dir");
-    EXPECT_EQ(entries.at(Stored(Path("a \xff\n.log"))).first, Md5("odd name"));
+    EXPECT_EQ(entries.at(Stored(Path("a \xff\n.log"))).first, ZipMd5("odd name"));
     // The folder item stays, empty; its content is gone.
     EXPECT_TRUE(Exists(Path("tree")));
     EXPECT_TRUE(std::filesystem::is_empty(Path("tree")));
@@ -434,8 +468,8 @@ TEST_F(ZipFileOperationsTest, ExtendsAnArchiveWithoutReplacingEntries)
     EXPECT_EQ(report.FreedBytes, 6);
     const auto entries = ReadZip(zip);
     EXPECT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries.at(Stored(Path("d/first.txt"))).first, Md5("first"));
-    EXPECT_EQ(entries.at(Stored(Path("d/second.txt"))).first, Md5("second"));
+    EXPECT_EQ(entries.at(Stored(Path("d/first.txt"))).first, ZipMd5("first"));
+    EXPECT_EQ(entries.at(Stored(Path("d/second.txt"))).first, ZipMd5("second"));
     EXPECT_EQ(Read(Path("d/first.txt")), "first again, other content");
     EXPECT_FALSE(Exists(Path("d/second.txt")));
 }
@@ -451,7 +485,7 @@ TEST_F(ZipFileOperationsTest, ArchiveInsideTheFolderItemStays)
     EXPECT_TRUE(report.Ok()) << report.Failures.join('\n').toStdString();
     const auto entries = ReadZip(zip);
     EXPECT_EQ(entries.count(Stored(zip)), 0u);
-    EXPECT_EQ(entries.at(Stored(Path("f/b.txt"))).first, Md5("b"));
+    EXPECT_EQ(entries.at(Stored(Path("f/b.txt"))).first, ZipMd5("b"));
     EXPECT_TRUE(Exists(zip));
     EXPECT_FALSE(Exists(Path("f/b.txt")));
 }
