@@ -3,15 +3,8 @@
 # on the generated tree and on /usr, warm cache. Prints each median, its
 # ratio to ours, the single-core times and the memory the scan adds.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build}
-TREE=${TREE:-/tmp/kelvane-bench-tree}
+source "$(dirname "$0")/common.sh"
 RUNS=${RUNS:-10}
-OUT=bench/out
-mkdir -p "$OUT"
-DROMLET="$PWD/$BUILD/bin/dromlet"
-FLOOR="$PWD/$BUILD/bin/floor_walk"
-THREADS=$((8 * $(nproc)))
 # A fresh data folder: every scan appends to the history file, which would
 # otherwise grow with each run of this script and cost time and memory.
 XDG_DATA_HOME=$(mktemp -d)

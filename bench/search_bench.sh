@@ -3,15 +3,8 @@
 # generated tree (results saved to /dev/null), side by side with the scan and
 # the floor walk, warm cache. Prints each median and its ratio to the floor.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build}
-TREE=${TREE:-/tmp/kelvane-bench-tree}
+source "$(dirname "$0")/common.sh"
 RUNS=${RUNS:-3}
-OUT=bench/out
-mkdir -p "$OUT"
-DROMLET="$PWD/$BUILD/bin/dromlet"
-FLOOR="$PWD/$BUILD/bin/floor_walk"
-THREADS=$((8 * $(nproc)))
 # Settings of their own: the three search types on, the others off.
 CONFIG=$(mktemp -d)
 # A fresh data folder: every scan appends to the history file.
