@@ -3,15 +3,8 @@
 # on the generated tree and on /usr, warm cache. Prints each median, its
 # ratio to ours, the single-core times and the memory the scan adds.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build}
-TREE=${TREE:-/tmp/kelvane-bench-tree}
+source "$(dirname "$0")/common.sh"
 RUNS=${RUNS:-10}
-OUT=bench/out
-mkdir -p "$OUT"
-DROMLET="$PWD/$BUILD/bin/dromlet"
-FLOOR="$PWD/$BUILD/bin/floor_walk"
-THREADS=$((8 * $(nproc)))
 # A fresh data folder: every scan appends to the history file, which would
 # otherwise grow with each run of this script and cost time and memory.
 XDG_DATA_HOME=$(mktemp -d)
@@ -28,14 +21,7 @@ measure() { # label target prefix
         -n gdu "${prefix}gdu -n -x $target" \
         -n du "${prefix}du -sx $target" \
         -n floor "$prefix$FLOOR $target $THREADS" >/dev/null
-    python3 - "$OUT/$label.json" "$label" <<'PY'
-import json, sys
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-ours = results["dromlet"]
-print(f"{sys.argv[2]}:")
-for name, median in results.items():
-    print(f"  {name:8s} {median*1000:8.1f} ms   {median/ours:5.2f}x ours")
-PY
+    python3 bench/medians.py "$OUT/$label.json" "$label" dromlet
 }
 
 measure tree "$TREE" ""

@@ -32,18 +32,36 @@ const QStringList& PlainSwitches()
     return list;
 }
 
-// The switch an argument names ("/XML" for "/xml", "-xml" or "--xml"), or empty.
-QString SwitchOf(const QString& argument)
+// An argument written as a switch: "/XML" for "/xml", "-xml" or "--xml".
+QString SwitchForm(const QString& argument)
 {
     QString s = argument;
     if (s.startsWith(QLatin1String("--")))
         s = QLatin1Char('/') + s.mid(2);
     else if (s.startsWith(QLatin1Char('-')))
         s = QLatin1Char('/') + s.mid(1);
-    s = s.toUpper();
+    return s.toUpper();
+}
+
+// The switch an argument names, or empty.
+QString SwitchOf(const QString& argument)
+{
+    const QString s = SwitchForm(argument);
     if (ValueSwitches().contains(s) || PlainSwitches().contains(s))
         return s;
     return {};
+}
+
+// The switches of the file search.
+const QStringList& SearchSwitches()
+{
+    static const QStringList list = {
+        QStringLiteral("/SEARCH"), QStringLiteral("/SEARCH:START"), QStringLiteral("/SEARCH:INTERNET"),
+        QStringLiteral("/SAVE"),   QStringLiteral("/MOVETO"),       QStringLiteral("/MOVETOZIP"),
+        QStringLiteral("/FILTER"), QStringLiteral("/NOGUI"),        QStringLiteral("/RESTRICTED"),
+        QStringLiteral("/NONE"),
+    };
+    return list;
 }
 
 bool IsBooleanLiteral(const QString& text)
@@ -402,6 +420,67 @@ bool HasSearchSwitch(const QStringList& arguments)
     return false;
 }
 
+TSearchCommandLine InterpretSearchCommandLine(const QStringList& arguments,
+                                              const std::function<bool(const QString&)>& pathExists)
+{
+    TSearchCommandLine run;
+    bool start = false;
+    bool internet = false;
+    auto isSwitch = [](const QString& argument) { return SearchSwitches().contains(SwitchForm(argument)); };
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const QString sw = SwitchForm(argument);
+        if (SearchSwitches().contains(sw)) {
+            if (sw == QLatin1String("/SEARCH:START"))
+                start = true;
+            else if (sw == QLatin1String("/SEARCH:INTERNET"))
+                internet = true;
+            else if (sw == QLatin1String("/NOGUI"))
+                run.NoWindow = true;
+            else if (sw == QLatin1String("/RESTRICTED"))
+                run.Restricted = true;
+            else if (sw == QLatin1String("/FILTER")) {
+                // The patterns up to the next switch or path.
+                run.Filter = true;
+                while (i + 1 < arguments.size() && !arguments[i + 1].isEmpty() && !arguments[i + 1].startsWith(QLatin1Char('/'))
+                       && !arguments[i + 1].startsWith(QLatin1Char('-')))
+                    run.FilterPatterns.append(arguments[++i]);
+                if (run.FilterPatterns.isEmpty())
+                    run.Errors.append(QStringLiteral("Missing value for /FILTER"));
+            } else if (sw == QLatin1String("/SAVE") || sw == QLatin1String("/MOVETO") || sw == QLatin1String("/MOVETOZIP")) {
+                if (i + 1 >= arguments.size() || arguments[i + 1].trimmed().isEmpty() || isSwitch(arguments[i + 1])) {
+                    run.Errors.append(QStringLiteral("Missing value for %1").arg(sw));
+                    continue;
+                }
+                const QString value = arguments[++i];
+                if (sw == QLatin1String("/SAVE")) {
+                    run.ResultsFile = value;
+                } else {
+                    run.MoveTarget = value;
+                    run.MoveToZip = sw == QLatin1String("/MOVETOZIP");
+                }
+            }
+            continue;
+        }
+        if (argument.trimmed().isEmpty()) {
+            run.Errors.append(QStringLiteral("An empty path was given"));
+        } else if (ValueSwitches().contains(sw) || PlainSwitches().contains(sw)) {
+            run.Errors.append(QStringLiteral("%1 is no switch of the file search").arg(argument));
+        } else if (argument.endsWith(QLatin1String("xml"), Qt::CaseInsensitive)
+                   && !(argument.startsWith(QLatin1Char('-')) && !pathExists(argument))) {
+            run.OptionsFiles.append(argument);
+        } else if (pathExists(argument) || (argument.startsWith(QLatin1Char('/')) && argument.count(QLatin1Char('/')) >= 2)) {
+            run.Paths.append(argument);
+        } else if (argument.startsWith(QLatin1Char('/')) || argument.startsWith(QLatin1Char('-'))) {
+            run.Errors.append(QStringLiteral("Unknown switch %1").arg(argument));
+        } else {
+            run.Paths.append(argument);
+        }
+    }
+    run.Mode = internet ? TSearchCommandLine::Internet : start ? TSearchCommandLine::Start : TSearchCommandLine::Wait;
+    return run;
+}
+
 QString CommandLineHelp()
 {
     return QStringLiteral(
@@ -443,12 +522,25 @@ QString CommandLineHelp()
         "                        /MaximumThreads 4, /GroupUsers, /Media2\\IncludeHeader false\n"
         "  --help, --version\n"
         "\n"
+        "File search (instead of a scan):\n"
+        "  /SEARCH:Start         search the given folders at once and check every result\n"
+        "  /SEARCH:Internet      search browser caches only and delete what is found\n"
+        "  /SEARCH               open the search (without a window: use /SEARCH:Start)\n"
+        "  /SAVE file            save the checked results (.csv writes CSV)\n"
+        "  /MOVETO folder        move the checked results below folder (\"Trash\": to the\n"
+        "                        trash; a .zip name: into that archive)\n"
+        "  /MOVETOZIP file       move the checked results into a ZIP archive\n"
+        "  /FILTER patterns      temporary files by these patterns only\n"
+        "  options.xml           criteria from a saved search-options file\n"
+        "  The criteria are the search's settings (\"FileSearch\" in the settings file).\n"
+        "\n"
         "An argument that names an existing file or folder is a path; \"/name\" that\n"
         "names an option is an override; any other argument with a second \"/\" is a\n"
         "path.\n"
         "\n"
-        "Exit status: 0 when every root was scanned and every output written, 1 when a\n"
-        "root or an output failed, 2 for a command-line error.\n");
+        "Exit status: 0 when every root was scanned (every path searched) and every\n"
+        "output written (every file moved), 1 when a root, an output or a file failed,\n"
+        "2 for a command-line error.\n");
 }
 
 } // namespace kelvane

@@ -82,6 +82,33 @@ bool QuitAfterScan(const TCommandLineRun& run, uint16_t rootFlags, bool anyRootS
 // Whether any argument asks for the file-search window.
 bool HasSearchSwitch(const QStringList& arguments);
 
+// The file search's command line.
+struct TSearchCommandLine {
+    enum EMode {
+        Wait,     // /SEARCH: the criteria are shown and the user starts
+        Start,    // /SEARCH:Start: starts at once, every row checked
+        Internet, // /SEARCH:Internet: browser caches only, deleted at the end
+    };
+    EMode Mode = Wait;
+    QStringList Paths;
+    QString ResultsFile;        // /SAVE
+    QString MoveTarget;         // /MOVETO, /MOVETOZIP
+    bool MoveToZip = false;
+    bool Filter = false;        // /FILTER: only these temporary patterns
+    QStringList FilterPatterns;
+    QStringList OptionsFiles;   // arguments ending in "xml"
+    bool Restricted = false;
+    bool NoWindow = false;
+    QStringList Errors;         // command-line errors: exit status 2
+
+    bool Unattended() const { return Mode != Wait || !ResultsFile.isEmpty() || !MoveTarget.isEmpty(); }
+};
+
+// Reads the arguments of a run with a search switch. pathExists tells
+// whether an argument names an existing file or folder.
+TSearchCommandLine InterpretSearchCommandLine(const QStringList& arguments,
+                                              const std::function<bool(const QString&)>& pathExists);
+
 QString CommandLineHelp();
 
 } // namespace kelvane

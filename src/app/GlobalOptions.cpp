@@ -3,6 +3,7 @@
 #include "lib/ApplicationInfo.h"
 #include "SettingsPersistence.h"
 #include "lib/platform/Paths.h"
+#include "search/GlobalSearchOptions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,8 +80,23 @@ void TGlobalOptions::Load()
         ViewType = viewtypes::vt_size;
 }
 
+TGlobalSearchOptions& TGlobalOptions::SearchOptions()
+{
+    if (!FSearchOptions) {
+        FSearchOptions = std::make_unique<TGlobalSearchOptions>();
+        if (!IsXmlMode())
+            LoadObject(FSearchOptions.get(), {});
+    }
+    return *FSearchOptions;
+}
+
 void TGlobalOptions::Save()
 {
+    if (FSearchProcess) {
+        if (FSearchOptions && !IsXmlMode())
+            SaveObject(FSearchOptions.get(), {});
+        return;
+    }
     TBraskGlobalOptions::Save();
     if (IsXmlMode())
         return;

@@ -9,8 +9,11 @@
 #include "scan/ViewType.h"
 
 #include <array>
+#include <memory>
 
 namespace kelvane {
+
+class TGlobalSearchOptions;
 
 // Every persistent option of the program, stored by name in the settings
 // file; reached through GlobalOptions().
@@ -110,6 +113,13 @@ public:
     void NoteRecentlyScanned(const QString& path);
 
     bool NoWindow() const { return FNoWindow; }
+
+    // The file search's settings ("FileSearch"), read from the settings when
+    // first asked for.
+    TGlobalSearchOptions& SearchOptions();
+    // The file search process saves only the search's settings, the main
+    // program never them: each writes only what it owns.
+    void SetSearchProcess(bool searchProcess) { FSearchProcess = searchProcess; }
     // Follows ShareHistroyFile, also when the command line changes it; makes the folder.
     QString HistoryFilePath() const;
 
@@ -188,7 +198,9 @@ private:
 
     std::array<TMediaSettings*, MediumCount> FMedia{};
     bool FNoWindow = false;
+    bool FSearchProcess = false;
     int FSpaceWidth = 4;
+    std::unique_ptr<TGlobalSearchOptions> FSearchOptions;
 };
 
 // The one options object of the process; set up by the program entry.

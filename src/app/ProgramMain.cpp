@@ -2,6 +2,7 @@
 
 #include "lib/EventLog.h"
 #include "GlobalOptions.h"
+#include "SearchRun.h"
 #include "scan/Roots.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,23 @@
 
 namespace kelvane {
 
+namespace {
+
+// The file search process: without its window the whole search runs
+// unattended and ends by itself.
+int RunSearch(TGlobalOptions& options, const QStringList& arguments)
+{
+    options.SetSearchProcess(true);
+    TSearchRun run(options, arguments);
+    QObject::connect(&run, &TSearchRun::QuitRequested, QCoreApplication::instance(), &QCoreApplication::quit);
+    run.Execute();
+    const int status = QCoreApplication::exec();
+    SetGlobalOptions(nullptr);
+    return std::max(status, run.ExitStatus());
+}
+
+} // namespace
+
 int RunProgram(const QStringList& arguments, const TWindowHooks& hooks)
 {
     TGlobalOptions options(arguments);
@@ -17,10 +35,8 @@ int RunProgram(const QStringList& arguments, const TWindowHooks& hooks)
     for (const QString& error : options.TakeLoadErrors())
         WriteEventLog(EEventType::Warning, error);
 
-    if (HasSearchSwitch(arguments)) {
-        WriteEventLog(EEventType::Error, QStringLiteral("The file search window is not available in this version"));
-        return 2;
-    }
+    if (HasSearchSwitch(arguments))
+        return RunSearch(options, arguments);
 
     TRoots roots;
     TProgramRun run(options, arguments, &roots);

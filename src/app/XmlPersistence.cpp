@@ -4,6 +4,9 @@
 #include "PublishedProperties.h"
 #include "SettingsPersistence.h"
 
+#include <string>
+#include <string_view>
+
 namespace kelvane {
 namespace {
 
@@ -51,7 +54,10 @@ void TXmlPersistence::WriteProperties(pugi::xml_node element, const QObject* obj
     pugi::xml_attribute type = element.attribute("Type");
     if (!type)
         type = element.append_attribute("Type");
-    type.set_value(object->metaObject()->className());
+    // The class name as it was written before classes had a namespace.
+    const std::string_view className = object->metaObject()->className();
+    const size_t qualifier = className.rfind("::");
+    type.set_value(std::string(qualifier == std::string_view::npos ? className : className.substr(qualifier + 2)).c_str());
 
     if (auto collection = qobject_cast<const TCollection*>(object))
         for (int i = 0; i < collection->Count(); ++i)

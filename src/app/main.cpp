@@ -91,8 +91,11 @@ int main(int argc, char** argv)
 
     TuneAllocatorForScanning();
     qInstallMessageHandler(FilterQtMessages);
+    const bool search = HasSearchSwitch(arguments);
+    if (search && !noGuiSwitch)
+        std::fputs("dromlet: the file search window is not available yet: the search runs without a window\n", stderr);
     // A windowless run that draws nothing needs no graphics system at all.
-    if (!noGuiSwitch || NeedsGraphics(arguments))
+    if (!search && (!noGuiSwitch || NeedsGraphics(arguments)))
         return RunWindowModule(argc, argv, arguments);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(ApplicationTitle());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <utility>
 
 namespace kelvane {
 namespace {
@@ -46,6 +47,9 @@ int32_t TBraskFileStream::Open(const QString& fileName, bool append)
     auto file = OpenOutputFile(fileName, append);
     if (!file->isOpen())
         return ErrorOf(*file);
+    // Decided once: a pipe or terminal stays at position 0 however much is
+    // written to it.
+    FMarkPending = file->pos() == 0;
     FFile = std::move(file);
     return 0;
 }
@@ -76,7 +80,7 @@ void TBraskFileStream::WriteText(const QString& text)
 {
     if (!FFile)
         return;
-    if (FFile->pos() == 0)
+    if (std::exchange(FMarkPending, false))
         WriteAnsi(FEncoding == UTF8 ? QByteArray("\xEF\xBB\xBF") : QByteArray("\xFF\xFE", 2));
     if (FEncoding == UTF8) {
         WriteAnsi(text.toUtf8());

@@ -37,6 +37,7 @@ private:
     std::unique_ptr<QFileDevice> FFile;
     TEncoding FEncoding = UTF16;
     bool FFailed = false;
+    bool FMarkPending = false; // the byte-order mark is still to be written
 };
 
 // Write text to a file, creating missing folders; return 0, 3 when the

@@ -148,6 +148,12 @@ std::string XmlByteEscaped(std::string_view bytes)
     return out;
 }
 
+QString ByteEscapedText(std::string_view bytes)
+{
+    const std::string escaped = XmlByteEscaped(bytes);
+    return QString::fromUtf8(escaped.data(), qsizetype(escaped.size()));
+}
+
 QByteArray XmlEscape(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();

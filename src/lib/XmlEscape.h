@@ -16,6 +16,10 @@ QByteArray XmlEscape(const QString& text);
 // Only the "\xNN" escapes, for text an XML library escapes further itself:
 // it would turn a control character into a reference XML 1.0 does not allow.
 std::string XmlByteEscaped(std::string_view bytes);
+// A name's bytes as text that keeps every byte: the "\xNN" escapes above,
+// for names written to text and CSV files (which protect line breaks,
+// quotes and separators themselves).
+QString ByteEscapedText(std::string_view bytes);
 // The reverse of the "\xNN" escapes (entities are the XML reader's).
 std::string XmlUnescapeBytes(std::string_view text);
 

@@ -24,14 +24,14 @@ TExportTable TExportTable::ForMedium(const TExportOptions& options, int medium, 
     return table;
 }
 
-QString TExportTable::Cell(const QString& text) const
+QString ExportCell(const QString& text, TCellSyntax syntax, const QString& separator, bool alwaysQuote)
 {
-    switch (Syntax) {
+    switch (syntax) {
     case TCellSyntax::Html:
         return HtmlEscaped(text);
     case TCellSyntax::Csv: {
-        const bool quote = text.contains(Separator) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r'))
-            || text.contains(QLatin1Char('\n'));
+        const bool quote = alwaysQuote || text.contains(separator) || text.contains(QLatin1Char('"'))
+            || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
         if (!quote)
             return text;
         QString quoted = text;
@@ -46,6 +46,11 @@ QString TExportTable::Cell(const QString& text) const
         if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             c = QLatin1Char(' ');
     return flat;
+}
+
+QString TExportTable::Cell(const QString& text) const
+{
+    return ExportCell(text, Syntax, Separator);
 }
 
 QString TExportTable::ColumnHeader(const QString& separator) const

@@ -19,6 +19,12 @@ enum class TCellSyntax {
     Html, // "&", "<", ">" and quotes become entities
 };
 
+// One cell protected for its syntax: for CSV quoted (quotes doubled) when it
+// holds the separator, a quote or a line break, or always when asked; for
+// tab-separated text with tabs and line breaks made blanks; for HTML with
+// entities.
+QString ExportCell(const QString& text, TCellSyntax syntax, const QString& separator, bool alwaysQuote = false);
+
 // The columns of one export medium and how its rows are written.
 struct TExportTable {
     std::vector<int> Columns; // column types in display order

@@ -112,11 +112,23 @@ int TCustomFileData::CompareTo(const TCustomFileData& other, int column) const
     }
 }
 
+const std::vector<int>& TCustomFileData::HintColumns()
+{
+    static const std::vector<int> columns{vt_fullpath, vt_size,         vt_LastChange, vt_LastAccess,
+                                          vt_Owner,    vt_filetype,     vt_creationdate, vt_permissions};
+    return columns;
+}
+
+QString TCustomFileData::HintLine(const QString& label, const QString& text)
+{
+    return label.leftJustified(29, QLatin1Char(' ')) + text;
+}
+
 QString TCustomFileData::GetHint(const TDisplayFormat& format) const
 {
     QStringList lines;
-    for (int column : {vt_fullpath, vt_size, vt_LastChange, vt_LastAccess, vt_Owner, vt_filetype, vt_creationdate, vt_permissions})
-        lines << (DefaultColumnCaption(column) + QStringLiteral(":  ")).leftJustified(29, QLatin1Char(' ')) + GetColumnText(column, format);
+    for (int column : HintColumns())
+        lines << HintLine(HintLabel(column), GetColumnText(column, format));
     return lines.join(QStringLiteral("\r\n"));
 }
 

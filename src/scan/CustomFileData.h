@@ -5,6 +5,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvane {
 
@@ -25,6 +26,11 @@ public:
     // Negative when this file sorts first.
     int CompareTo(const TCustomFileData& other, int column) const;
     QString GetHint(const TDisplayFormat& format) const;
+    // The columns of the long tooltip, and one of its lines: the label
+    // (with its colon) padded to 29 blanks, then the text.
+    static const std::vector<int>& HintColumns();
+    static QString HintLine(const QString& label, const QString& text);
+    static QString HintLabel(int column) { return DefaultColumnCaption(column) + QStringLiteral(":  "); }
 
     std::string Path; // the folder, with a trailing "/"
     std::string Name;

@@ -12,4 +12,16 @@ QString SearchListName(TSearchList list) {
   return {};
 }
 
+QString SearchPageCaption(int page)
+{
+    switch (page) {
+    case 0: return QStringLiteral("Biggest Files");
+    case 1: return QStringLiteral("Oldest Files");
+    case 2: return QStringLiteral("Temporary Files");
+    case 3: return QStringLiteral("Internet Files");
+    case DuplicatesPage: return QStringLiteral("Duplicate Files");
+    default: return {};
+    }
+}
+
 } // namespace kelvane

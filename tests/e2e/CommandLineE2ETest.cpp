@@ -85,12 +85,4 @@ TEST(ProgramE2E, OutOfRangeOverrideIsRefused)
     EXPECT_TRUE(r.Err.contains("out of range")) << r.Err.toStdString();
 }
 
-TEST(ProgramE2E, SearchSwitchNeedsTheSearchWindow)
-{
-    TProgramRunner runner;
-    const auto r = runner.Run({"/NOGUI", "/SEARCH"});
-    EXPECT_EQ(r.ExitCode, 2);
-    EXPECT_EQ(r.Err, "The file search window is not available in this version\n");
-}
-
 } // namespace

@@ -48,6 +48,7 @@ void FillRecord(const struct statx& st, std::string_view name, TFindRecord& r)
     r.Mode = st.stx_mode;
     r.LastAccessTime = ToFileTime(st.stx_atime);
     r.LastWriteTime = ToFileTime(st.stx_mtime);
+    r.LastWriteNs = int64_t(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
     r.CreationTime = (st.stx_mask & STATX_BTIME) ? ToFileTime(st.stx_btime) : 0;
 
     uint32_t a = faArchive;

@@ -30,6 +30,9 @@ struct TFindRecord {
     TFileTime CreationTime = 0;
     TFileTime LastAccessTime = 0;
     TFileTime LastWriteTime = 0;
+    // The last write time to the nanosecond (since the Unix epoch): what
+    // tells later whether a file changed since it was listed.
+    int64_t LastWriteNs = 0;
     int64_t Size = 0;
     int64_t AllocatedSize = 0; // blocks actually used
     uint64_t Device = 0;

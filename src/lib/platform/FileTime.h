@@ -24,6 +24,9 @@ TFileTime DateTimeToFileTime(const QDateTime& t);
 
 // Days since 30 December 1899, with the time as fraction (local time).
 double FileTimeToDate(TFileTime t);
+// The same day count for a moment, and the local moment of a day count.
+double DateTimeToDays(const QDateTime& moment);
+QDateTime DaysToDateTime(double days);
 
 // The local date in the short format, and the short time after one blank
 // when withTime; empty when the upper half is 0 or the time cannot be shown.

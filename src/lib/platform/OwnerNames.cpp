@@ -32,7 +32,7 @@ std::optional<QString> TSID2Username::SystemResolver(uint32_t uid, bool& failed)
     return QString::fromLocal8Bit(entry.pw_name);
 }
 
-QString TSID2Username::Lookup(uint32_t uid)
+TSID2Username::TEntry TSID2Username::Resolve(uint32_t uid)
 {
     TResolver resolver;
     {
@@ -44,9 +44,11 @@ QString TSID2Username::Lookup(uint32_t uid)
     }
     bool failed = false;
     const std::optional<QString> name = resolver(uid, failed);
-    const QString result = name.value_or(QString::number(uid));
+    // A passing failure of the account database is not known to be a
+    // missing account: asked again next time.
+    const TEntry result{name.value_or(QString::number(uid)), name.has_value() || failed};
     if (failed)
-        return result; // a passing failure of the account database: ask again next time
+        return result;
     std::lock_guard lock(FLock);
     const auto now = std::chrono::steady_clock::now();
     if (now - FLastCleared > Lifetime) {
@@ -55,6 +57,16 @@ QString TSID2Username::Lookup(uint32_t uid)
     }
     FEntries.insert(uid, result);
     return result;
+}
+
+QString TSID2Username::Lookup(uint32_t uid)
+{
+    return Resolve(uid).Name;
+}
+
+bool TSID2Username::HasAccount(uint32_t uid)
+{
+    return Resolve(uid).HasAccount;
 }
 
 void TSID2Username::SetResolver(TResolver resolver)

@@ -16,6 +16,9 @@ public:
     static TSID2Username& Instance();
 
     QString Lookup(uint32_t uid);
+    // Whether an account exists for the user id (a passwd entry). A passing
+    // failure of the account database counts as an account.
+    bool HasAccount(uint32_t uid);
     // Replaces the account database (tests); empty: no such account.
     using TResolver = std::optional<QString> (*)(uint32_t uid, bool& failed);
     void SetResolver(TResolver resolver);
@@ -27,7 +30,13 @@ private:
     static std::optional<QString> SystemResolver(uint32_t uid, bool& failed);
 
     std::mutex FLock;
-    QHash<uint32_t, QString> FEntries;
+    struct TEntry {
+        QString Name; // the account's, else the number
+        bool HasAccount = true;
+    };
+    TEntry Resolve(uint32_t uid);
+
+    QHash<uint32_t, TEntry> FEntries;
     std::chrono::steady_clock::time_point FLastCleared = std::chrono::steady_clock::now();
     TResolver FResolver = &SystemResolver;
 };
