@@ -8,6 +8,7 @@
 #include "reports/AggregateList.h"
 #include "reports/FileList.h"
 #include "reports/HtmlExport.h"
+#include "reports/SpreadsheetExport.h"
 #include "reports/TextExport.h"
 #include "reports/XMLReportComparer.h"
 #include "reports/XMLReportReader.h"
@@ -154,7 +155,13 @@ void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& 
     };
     if (p.Flags & TPostProcessInformation::ppCompare)
         CompareNow(root, p.CompareFile);
-    skipped(TPostProcessInformation::ppExcel, "The spreadsheet export");
+    if (p.Flags & TPostProcessInformation::ppExcel) {
+        const QString file = p.ExcelFile.isEmpty() ? FOptions.DefaultExcelExportFileW : p.ExcelFile;
+        const TSpreadsheetResult written = ExportSpreadsheet(top, file, options, FOptions.SizeUnit);
+        for (const QString& note : written.Notes)
+            ShowMessage(EEventType::Warning, note);
+        Report(written.Error);
+    }
     if (p.Flags & TPostProcessInformation::ppText)
         Report(ExportTextFile(top, p.TextFile, options));
     if (p.Flags & TPostProcessInformation::ppHtml)
