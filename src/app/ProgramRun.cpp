@@ -3,6 +3,7 @@
 #include "lib/EventLog.h"
 #include "GlobalOptions.h"
 #include "PublishedProperties.h"
+#include "ReportMail.h"
 #include "lib/ListSeparator.h"
 #include "lib/TerminalText.h"
 #include "reports/AggregateList.h"
@@ -180,8 +181,8 @@ void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& 
     if (p.Flags & TPostProcessInformation::ppUsersList)
         Report(SaveAggregateList(OwnerList(top, options), p.UsersFile));
     skipped(TPostProcessInformation::ppPrint, "Printing");
-    if (!p.MailTo.isEmpty())
-        skipped(TPostProcessInformation::ppEmail, "Sending e-mail");
+    if ((p.Flags & TPostProcessInformation::ppEmail) && !p.MailTo.isEmpty())
+        Report(SendReportByMail(root, QString::fromLocal8Bit(p.MailTo), FOptions));
     if ((p.Flags & TPostProcessInformation::ppFileList) && !(FRoots && FRoots->IsAnyScanning()))
         CopyFileLists();
     for (const TPostProcessInformation& again : p.More)
