@@ -140,6 +140,14 @@ QString TProgramRun::OutputName(const QString& name)
     return name.left(split) + QStringLiteral("_%1").arg(n) + name.mid(split);
 }
 
+QString TProgramRun::PrinterForOutput()
+{
+    const QString& printer = FOptions.PrinterName;
+    if (!printer.startsWith(QLatin1String("pdf:"), Qt::CaseInsensitive) || printer.size() == 4)
+        return printer;
+    return printer.left(4) + OutputName(printer.mid(4));
+}
+
 void TProgramRun::Report(const QString& error)
 {
     if (!error.isEmpty())
@@ -180,7 +188,10 @@ void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& 
         Report(SaveAggregateList(ExtensionList(top, options), p.ExtensionsFile));
     if (p.Flags & TPostProcessInformation::ppUsersList)
         Report(SaveAggregateList(OwnerList(top, options), p.UsersFile));
-    skipped(TPostProcessInformation::ppPrint, "Printing");
+    if ((p.Flags & TPostProcessInformation::ppPrint) && FActions.PrintReport)
+        Report(FActions.PrintReport(root, p.PrintFirstLevelOnly, PrinterForOutput()));
+    else
+        skipped(TPostProcessInformation::ppPrint, "Printing");
     if ((p.Flags & TPostProcessInformation::ppEmail) && !p.MailTo.isEmpty())
         Report(SendReportByMail(root, QString::fromLocal8Bit(p.MailTo), FOptions));
     if ((p.Flags & TPostProcessInformation::ppFileList) && !(FRoots && FRoots->IsAnyScanning()))
