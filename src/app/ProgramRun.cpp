@@ -97,6 +97,8 @@ bool TProgramRun::ScanPath(const QString& path, const TPostProcessInformation* p
         for (QString* file : {&p.ExcelFile, &p.HtmlFile, &p.TextFile, &p.ChartFile, &p.XmlFile, &p.ExtensionsFile, &p.UsersFile})
             if (!file->isEmpty())
                 *file = OutputName(*file);
+        if (p.Flags & TPostProcessInformation::ppPrint)
+            p.PrinterName = PrinterForOutput();
     };
     name(named);
     for (TPostProcessInformation& again : named.More)
@@ -189,7 +191,7 @@ void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& 
     if (p.Flags & TPostProcessInformation::ppUsersList)
         Report(SaveAggregateList(OwnerList(top, options), p.UsersFile));
     if ((p.Flags & TPostProcessInformation::ppPrint) && FActions.PrintReport)
-        Report(FActions.PrintReport(root, p.PrintFirstLevelOnly, PrinterForOutput()));
+        Report(FActions.PrintReport(root, p.PrintFirstLevelOnly, p.PrinterName.isEmpty() ? PrinterForOutput() : p.PrinterName));
     else
         skipped(TPostProcessInformation::ppPrint, "Printing");
     if ((p.Flags & TPostProcessInformation::ppEmail) && !p.MailTo.isEmpty())

@@ -59,15 +59,16 @@ std::optional<TSmtpSettings> MailServerSettings(const TGlobalOptions& options, Q
 {
     TSmtpSettings s;
     s.Server = options.SmtpServer.trimmed();
-    if (s.Server.isEmpty()) {
-        *error = QStringLiteral("No mail server is set: name one with the option SmtpServer");
-        return std::nullopt;
-    }
     s.Port = options.SmtpPort;
     s.Security = Security(options);
     s.User = options.SmtpUser;
     s.CAFile = options.SmtpCAFile;
     s.TimeoutSeconds = options.SmtpTimeout;
+    // Refused settings need no password: the keyring is not asked.
+    if (const QString refused = SmtpSettingsError(s); !refused.isEmpty()) {
+        *error = refused;
+        return std::nullopt;
+    }
     if (s.User.isEmpty())
         return s;
     std::optional<QString> password;

@@ -25,13 +25,20 @@ QString TSmtpSettings::Url() const
         + QString::number(EffectivePort());
 }
 
-QString SendMail(const TSmtpSettings& settings, const QString& sender, const QStringList& recipients, const QByteArray& message)
+QString SmtpSettingsError(const TSmtpSettings& settings)
 {
     if (settings.Server.trimmed().isEmpty())
-        return QStringLiteral("No mail server is set (option SmtpServer)");
+        return QStringLiteral("No mail server is set: name one with the option SmtpServer");
     if (!settings.User.isEmpty() && settings.Security == ESmtpSecurity::None)
         return QStringLiteral("The password for %1 would go over the network unencrypted: set SmtpSecurity to STARTTLS or TLS")
             .arg(settings.Server);
+    return {};
+}
+
+QString SendMail(const TSmtpSettings& settings, const QString& sender, const QStringList& recipients, const QByteArray& message)
+{
+    if (const QString error = SmtpSettingsError(settings); !error.isEmpty())
+        return error;
     using TSend = void (*)(const TSmtpRequest*);
     static std::string why;
     static const auto send = reinterpret_cast<TSend>(ProgramModuleFunction("libkelvane_mail.so", "KelvaneSendMail", &why));

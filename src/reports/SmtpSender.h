@@ -22,6 +22,10 @@ struct TSmtpSettings {
     QString Url() const;
 };
 
+// What makes the settings unusable: no server, or a password that would
+// go unencrypted. Empty when they may be used.
+QString SmtpSettingsError(const TSmtpSettings& settings);
+
 // Sends a rendered message over SMTP to every recipient, from sender. No
 // step waits longer than the timeout. Returns an empty text, or why the
 // server or the connection refused the mail (the recipient refused, the

@@ -61,7 +61,7 @@ QString Send(const TSmtpRequest& request)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 2 * timeout); // a silent server is told by the response timeout
     if (settings.Security == ESmtpSecurity::StartTls)
         curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL)); // never falls back to plain text
     if (!caFile.isEmpty())

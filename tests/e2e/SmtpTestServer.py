@@ -3,7 +3,7 @@
 
 Prints the port once it listens, stores every message it accepts as
 <folder>/<n>.json (envelope, headers and the body decoded by Python's own
-email package) and ends when its standard input closes. With --cert it
+email package) and ends when its standard input closes. With --silent it never answers. With --cert it
 offers STARTTLS and requires it; with --user it requires AUTH."""
 import argparse
 import asyncio
@@ -23,6 +23,7 @@ parser.add_argument("--key")
 parser.add_argument("--user")
 parser.add_argument("--password")
 parser.add_argument("--refuse", action="append", default=[])
+parser.add_argument("--silent", action="store_true", help="accept connections and never answer")
 args = parser.parse_args()
 
 
@@ -73,6 +74,8 @@ async def main():
                     authenticator=authenticate if args.user else None, auth_required=bool(args.user),
                     auth_require_tls=True, timeout=30)
 
+    if args.silent:
+        factory = asyncio.Protocol
     server = await loop.create_server(factory, "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     await loop.run_in_executor(None, sys.stdin.read)
