@@ -10,10 +10,12 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6opengl6-dev qt6-charts-dev
   # engine libraries
   libpugixml-dev libxml2-dev libacl1-dev libgsf-1-dev libglib2.0-dev
-  libssl-dev libzip-dev
+  libssl-dev libzip-dev libxlsxwriter-dev libcurl4-openssl-dev libsecret-1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   hyperfine ncdu gdu time util-linux acl attr python3
+  # outputs read back by independent readers: workbooks, mail, printed pages
+  python3-openpyxl python3-aiosmtpd poppler-utils openssl
   # windows without a display, screenshots, locales for formatting tests
   xvfb xauth locales fonts-dejavu-core imagemagick
   # the file manager's folder-size column: its headers, and the file manager

@@ -28,6 +28,8 @@ class TGlobalOptions : public TBraskGlobalOptions {
     Q_CLASSINFO("Range:CreatedPastDaysOnly", "0..100000")
     Q_CLASSINFO("Range:IndicatorBarColor1", "0..16777215")
     Q_CLASSINFO("Range:IndicatorBarColor2", "0..16777215")
+    Q_CLASSINFO("Range:SmtpPort", "0..65535")
+    Q_CLASSINFO("Range:SmtpTimeout", "1..3600")
 
     Q_PROPERTY(int RefreshInterval MEMBER RefreshInterval)
     Q_PROPERTY(bool ChartShowFreeSpace MEMBER ChartShowFreeSpace)
@@ -77,6 +79,16 @@ class TGlobalOptions : public TBraskGlobalOptions {
     Q_PROPERTY(bool ShowErrors MEMBER ShowErrors)
     Q_PROPERTY(bool ShowZeroInHistory MEMBER ShowZeroInHistory)
     Q_PROPERTY(bool ShareHistroyFile MEMBER ShareHistoryFile)
+    // The mail server that reports are sent through; its password is never
+    // kept here: it comes from the keyring or from SmtpPasswordFile.
+    Q_PROPERTY(QString SmtpServer MEMBER SmtpServer)
+    Q_PROPERTY(int SmtpPort MEMBER SmtpPort)
+    Q_PROPERTY(TSmtpSecurity SmtpSecurity MEMBER SmtpSecurity)
+    Q_PROPERTY(QString SmtpUser MEMBER SmtpUser)
+    Q_PROPERTY(QString SmtpSender MEMBER SmtpSender)
+    Q_PROPERTY(QString SmtpPasswordFile MEMBER SmtpPasswordFile)
+    Q_PROPERTY(QString SmtpCAFile MEMBER SmtpCAFile)
+    Q_PROPERTY(int SmtpTimeout MEMBER SmtpTimeout)
 
 public:
     enum TStartupBehaviour { sbNothing = 0, sbLastPaths, sbSpecifiedPaths };
@@ -87,6 +99,8 @@ public:
     Q_ENUM(TUnicodeEncoding)
     enum TPrintOrientation { poPortrait = 0, poLandscape };
     Q_ENUM(TPrintOrientation)
+    enum TSmtpSecurity { ssNone = 0, ssStartTLS, ssTLS };
+    Q_ENUM(TSmtpSecurity)
 
     // Reads the NOGUI switch from the arguments and loads every option.
     explicit TGlobalOptions(const QStringList& arguments = {}, QObject* parent = nullptr);
@@ -185,6 +199,14 @@ public:
     bool ShowErrors = false;
     bool ShowZeroInHistory = false;
     bool ShareHistoryFile = false;
+    QString SmtpServer;
+    int SmtpPort = 0; // 0: the usual port of SmtpSecurity
+    TSmtpSecurity SmtpSecurity = ssStartTLS;
+    QString SmtpUser;
+    QString SmtpSender; // empty: the login name at this host
+    QString SmtpPasswordFile; // empty: the keyring
+    QString SmtpCAFile; // empty: the system's certificates
+    int SmtpTimeout = 60; // seconds any step of sending may take
 
 signals:
     void ShowDrivesPanelChanged();

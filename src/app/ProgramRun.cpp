@@ -3,11 +3,13 @@
 #include "lib/EventLog.h"
 #include "GlobalOptions.h"
 #include "PublishedProperties.h"
+#include "ReportMail.h"
 #include "lib/ListSeparator.h"
 #include "lib/TerminalText.h"
 #include "reports/AggregateList.h"
 #include "reports/FileList.h"
 #include "reports/HtmlExport.h"
+#include "reports/SpreadsheetExport.h"
 #include "reports/TextExport.h"
 #include "reports/XMLReportComparer.h"
 #include "reports/XMLReportReader.h"
@@ -95,6 +97,8 @@ bool TProgramRun::ScanPath(const QString& path, const TPostProcessInformation* p
         for (QString* file : {&p.ExcelFile, &p.HtmlFile, &p.TextFile, &p.ChartFile, &p.XmlFile, &p.ExtensionsFile, &p.UsersFile})
             if (!file->isEmpty())
                 *file = OutputName(*file);
+        if (p.Flags & TPostProcessInformation::ppPrint)
+            p.PrinterName = PrinterForOutput();
     };
     name(named);
     for (TPostProcessInformation& again : named.More)
@@ -138,6 +142,14 @@ QString TProgramRun::OutputName(const QString& name)
     return name.left(split) + QStringLiteral("_%1").arg(n) + name.mid(split);
 }
 
+QString TProgramRun::PrinterForOutput()
+{
+    const QString& printer = FOptions.PrinterName;
+    if (!printer.startsWith(QLatin1String("pdf:"), Qt::CaseInsensitive) || printer.size() == 4)
+        return printer;
+    return printer.left(4) + OutputName(printer.mid(4));
+}
+
 void TProgramRun::Report(const QString& error)
 {
     if (!error.isEmpty())
@@ -154,7 +166,13 @@ void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& 
     };
     if (p.Flags & TPostProcessInformation::ppCompare)
         CompareNow(root, p.CompareFile);
-    skipped(TPostProcessInformation::ppExcel, "The spreadsheet export");
+    if (p.Flags & TPostProcessInformation::ppExcel) {
+        const QString file = p.ExcelFile.isEmpty() ? FOptions.DefaultExcelExportFileW : p.ExcelFile;
+        const TSpreadsheetResult written = ExportSpreadsheet(top, file, options, FOptions.SizeUnit);
+        for (const QString& note : written.Notes)
+            ShowMessage(EEventType::Warning, note);
+        Report(written.Error);
+    }
     if (p.Flags & TPostProcessInformation::ppText)
         Report(ExportTextFile(top, p.TextFile, options));
     if (p.Flags & TPostProcessInformation::ppHtml)
@@ -172,9 +190,12 @@ void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& 
         Report(SaveAggregateList(ExtensionList(top, options), p.ExtensionsFile));
     if (p.Flags & TPostProcessInformation::ppUsersList)
         Report(SaveAggregateList(OwnerList(top, options), p.UsersFile));
-    skipped(TPostProcessInformation::ppPrint, "Printing");
-    if (!p.MailTo.isEmpty())
-        skipped(TPostProcessInformation::ppEmail, "Sending e-mail");
+    if ((p.Flags & TPostProcessInformation::ppPrint) && FActions.PrintReport)
+        Report(FActions.PrintReport(root, p.PrintFirstLevelOnly, p.PrinterName.isEmpty() ? PrinterForOutput() : p.PrinterName));
+    else
+        skipped(TPostProcessInformation::ppPrint, "Printing");
+    if ((p.Flags & TPostProcessInformation::ppEmail) && !p.MailTo.isEmpty())
+        Report(SendReportByMail(root, QString::fromLocal8Bit(p.MailTo), FOptions));
     if ((p.Flags & TPostProcessInformation::ppFileList) && !(FRoots && FRoots->IsAnyScanning()))
         CopyFileLists();
     for (const TPostProcessInformation& again : p.More)

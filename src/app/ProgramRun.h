@@ -20,6 +20,9 @@ struct TRunActions {
     std::function<void(const QString&)> SetClipboardText;
     // Saves the root's chart as a pie or as bars; returns an empty text or the error.
     std::function<QString(TRoot&, const QString&, bool bars)> SaveChart;
+    // Prints the report of a root (only its first page with firstPageOnly)
+    // on the printer of that name; returns an empty text or the error.
+    std::function<QString(TRoot&, bool firstPageOnly, const QString& printerName)> PrintReport;
     // Asks the user for a folder to scan (/CONTEXT without one); empty when
     // cancelled.
     std::function<QString()> AskForFolder;
@@ -70,6 +73,9 @@ private:
     // The file name for one more output of the run: later roots writing to
     // the same name get "_2", "_3" ... before the extension.
     QString OutputName(const QString& name);
+    // The printer of the options; a PDF file as printer is numbered like
+    // any output file when several roots print.
+    QString PrinterForOutput();
     void CheckQuit(bool afterScan, uint16_t rootFlags);
     // Windowless runs end with one line on the folders that could not be read.
     void NoteUnreadableFolders(const TRoot& root);

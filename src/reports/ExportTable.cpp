@@ -64,14 +64,17 @@ QString TExportTable::ColumnHeader(const QString& separator) const
 QString TExportTable::Row(const TFolderData& folder) const
 {
     QStringList cells;
-    for (int type : Columns) {
-        QString text = Texts.ColumnText(folder, type, PlainNumbers, false);
-        // A folder that could not be listed says so where it is named.
-        if (type == viewtypes::vt_Name || type == viewtypes::vt_fullpath)
-            text += folder.ErrorMark();
-        cells.append(Cell(text));
-    }
+    for (int type : Columns)
+        cells.append(Cell(CellText(folder, type)));
     return cells.join(Separator);
+}
+
+QString TExportTable::CellText(const TFolderData& folder, int type) const
+{
+    QString text = Texts.ColumnText(folder, type, PlainNumbers, false);
+    if (type == viewtypes::vt_Name || type == viewtypes::vt_fullpath)
+        text += folder.ErrorMark();
+    return text;
 }
 
 QString HtmlEscaped(const QString& text)

@@ -44,6 +44,9 @@ struct TExportTable {
     QString ColumnHeader() const { return ColumnHeader(Separator); }
     QString ColumnHeader(const QString& separator) const;
     QString Row(const TFolderData& folder) const;
+    // One cell's text before it is protected; a folder that could not be
+    // listed says so where it is named.
+    QString CellText(const TFolderData& folder, int type) const;
 };
 
 QString HtmlEscaped(const QString& text);

@@ -32,6 +32,9 @@ struct TPostProcessInformation {
     QString ExtensionsFile;
     QString UsersFile;
     bool PrintFirstLevelOnly = false;
+    // The printer the report goes to, named with the outputs when the scan
+    // starts (a PDF file is numbered like the other files); empty: the option's.
+    QString PrinterName;
     bool BarChart = false; // the chart image shows bars instead of a pie
     // Outputs of a kind asked for once more (a second /SAVE, a bar chart
     // beside a pie): each written after this record's, in their order.

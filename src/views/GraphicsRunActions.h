@@ -17,6 +17,11 @@ TRunActions GraphicsRunActions();
 // as for the chart page's "Save Chart"). Returns an empty text or the error.
 QString SaveRootChart(TRoot& root, const QString& fileName, bool pie, QSize shown = {});
 
+// The report of a root printed as an unattended run prints it: on the
+// printer of that name (or into a PDF file, "pdf:" and its path), with the
+// window's stored margins. Returns an empty text or the error.
+QString PrintRootReport(TRoot& root, bool firstPageOnly, const QString& printerName);
+
 // The branch of a folder as tab-separated text on the clipboard (the text
 // export's columns). Returns an empty text or "Error while accessing
 // clipboard: ...".

@@ -6,6 +6,7 @@
 #include "FileManagerActions.h"
 #include "GraphicsRunActions.h"
 #include "MainForm.h"
+#include "OutputCommands.h"
 #include "StatusPanels.h"
 #include "WindowValues.h"
 #include "app/GlobalOptions.h"
@@ -83,6 +84,24 @@ void TMainMenus::CreateActions()
         if (TRoot* root = FForm.CurrentRoot(); root && FForm.Roots())
             FForm.Roots()->Remove(root);
     });
+
+    auto* outputs = new TOutputCommands(FForm, FOptions, FValues);
+    FExportExcelAction = new QAction(tr("&Export to Excel"), &FForm);
+    connect(FExportExcelAction, &QAction::triggered, outputs, &TOutputCommands::ExportExcel);
+    FEmailAction = new QAction(tr("Send by &Email ..."), &FForm);
+    connect(FEmailAction, &QAction::triggered, outputs, &TOutputCommands::SendByEmail);
+    auto printAction = [this, outputs](const QString& caption, void (TOutputCommands::*command)()) {
+        auto* action = new QAction(caption, &FForm);
+        connect(action, &QAction::triggered, outputs, command);
+        FPrintActions.append(action);
+        return action;
+    };
+    printAction(tr("Set &Title..."), &TOutputCommands::SetTitle);
+    printAction(tr("Pa&ge Setup ..."), &TOutputCommands::PageSetup);
+    printAction(tr("&Print Report..."), &TOutputCommands::PrintReport)->setShortcut(QKeySequence::Print);
+    printAction(tr("Print Report for &All..."), &TOutputCommands::PrintReportForAll);
+    printAction(tr("Print &Folder Contents..."), &TOutputCommands::PrintFolderContents);
+    printAction(tr("Pr&int Chart..."), &TOutputCommands::PrintChart);
 }
 
 void TMainMenus::CreateMenus()
@@ -97,7 +116,11 @@ void TMainMenus::CreateMenus()
     file->addSeparator();
     file->addAction(FExportTextAction);
     file->addAction(FExportHtmlAction);
+    file->addAction(FExportExcelAction);
+    file->addAction(FEmailAction);
     file->addAction(FSaveListAction);
+    file->addSeparator();
+    file->addActions(FPrintActions.mid(0, 5));
     file->addSeparator();
     file->addAction(FExitAction);
     CreateViewMenu(*bar.addMenu(tr("&View")));
@@ -193,6 +216,7 @@ void TMainMenus::CreateChartMenu(QMenu& chart)
             QGuiApplication::clipboard()->setPixmap(view->grab());
     });
     chart.addAction(tr("&Save Chart..."), FForm.FileCommands(), &TFileCommands::SaveChart);
+    chart.addAction(FPrintActions.last()); // "Print Chart"
 }
 
 void TMainMenus::CreateToolBars()
@@ -230,6 +254,8 @@ void TMainMenus::ApplyRestrictedMode()
     FSelectFolderAction->setVisible(false);
     FExportTextAction->setEnabled(false);
     FExportHtmlAction->setEnabled(false);
+    FExportExcelAction->setEnabled(false);
+    FEmailAction->setEnabled(false);
 }
 
 void TMainMenus::ShowRootState(const TRoot* root)

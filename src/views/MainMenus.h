@@ -60,6 +60,9 @@ private:
     QAction* FExportTextAction = nullptr;
     QAction* FExportHtmlAction = nullptr;
     QAction* FSaveListAction = nullptr;
+    QAction* FExportExcelAction = nullptr;
+    QAction* FEmailAction = nullptr;
+    QList<QAction*> FPrintActions; // "File" menu's page setup, title and printing
     QAction* FExitAction = nullptr;
     QAction* FStopScanAction = nullptr;
     QAction* FRemoveRootAction = nullptr;

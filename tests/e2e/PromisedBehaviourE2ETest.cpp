@@ -186,17 +186,16 @@ TEST_F(PromisedBehaviourE2E, SwitchesAndOptionsDoWhatTheyPromise)
              const QByteArray page = ReadBytes(out + "/d.htm");
              EXPECT_TRUE(page.contains("<link rel=\"stylesheet\" href=\"file://" + css + "\" type=\"text/css\">")) << page.toStdString();
          }},
-        {"outputs that are not in this version name themselves; the others are written",
-         {"/EXCEL", "{O}/x.xls", "/PRINT", "/EMAIL", "someone@example.org", "/XML", "{O}/r.xml", "/SAVE", "{O}/r.txt", "{R}"},
+        {"outputs that fail name themselves; the others are written",
+         {"/EXCEL", "{O}/x.xls", "/EMAIL", "someone@example.org", "/XML", "{O}/r.xml", "/SAVE", "{O}/r.txt", "{R}"},
          1,
-         {"The spreadsheet export of \"{R}/\" was skipped: it is not available in this version",
-          "Printing of \"{R}/\" was skipped: it is not available in this version",
-          "Sending e-mail of \"{R}/\" was skipped: it is not available in this version"},
+         {"Spreadsheets are written as .xlsx workbooks: \"{O}/x.xls\" is written as \"{O}/x.xlsx\"",
+          "Sending the report of \"{R}/\" by e-mail failed: No mail server is set: name one with the option SmtpServer"},
          [](const QString& root, const QString& out, const QString&) {
              EXPECT_TRUE(ReadBytes(out + "/r.xml").contains("<Path>" + root.toUtf8() + "/</Path>"));
              const QStringList lines = Lines(out + "/r.txt");
              EXPECT_EQ(lines.filter(QRegularExpression("^" + QRegularExpression::escape(root) + "\t")).size(), 1) << lines.join('\n').toStdString();
-             EXPECT_FALSE(QFile::exists(out + "/x.xls"));
+             EXPECT_TRUE(ReadBytes(out + "/x.xlsx").startsWith("PK\x03\x04"));
          }},
     };
     for (const TPromise& p : promises) {
@@ -210,7 +209,7 @@ TEST_F(PromisedBehaviourE2E, SwitchesAndOptionsDoWhatTheyPromise)
         EXPECT_EQ(r.ExitCode, p.ExitCode) << r.Err.toStdString();
         QStringList err;
         for (QString line : p.Err)
-            err.append(line.replace("{R}", Root));
+            err.append(line.replace("{R}", Root).replace("{O}", Out));
         EXPECT_EQ(r.Err.split('\n', Qt::SkipEmptyParts), err) << r.Err.toStdString();
         p.Check(Root, Out, History());
     }
