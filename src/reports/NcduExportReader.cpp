@@ -1,0 +1,811 @@
+#include "NcduExportReader.h"
+
+#include "ReportInput.h"
+#include "lib/platform/DirectoryLister.h"
+#include "lib/platform/ErrorCodes.h"
+#include "lib/platform/LocalPath.h"
+#include "scan/FolderTally.h"
+#include "scan/Roots.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+#include <sys/stat.h>
+
+namespace kelvane {
+
+namespace {
+
+constexpr size_t ChunkBytes = 256 * 1024;
+// No value of an export comes near this: names are at most a path long.
+constexpr size_t MaximumTokenBytes = 1 << 20;
+// Unknown values (the metadata, fields of later versions) are passed over
+// up to this depth.
+constexpr int MaximumSkipDepth = 64;
+// No disk holds 4 EiB; below this, rounding a size up to the cluster and
+// adding a few of them stays inside 64 bits. Apparent sizes of sparse files
+// may reach the system's limit.
+constexpr uint64_t MaximumBlockBytes = uint64_t(1) << 62;
+constexpr uint64_t MaximumApparentBytes = uint64_t(INT64_MAX);
+// Times beyond this many seconds from 1970 (about the year 5138) are no
+// file's.
+constexpr int64_t MaximumSeconds = 100'000'000'000LL;
+
+// The content as RapidJSON reads it: a chunk at a time, with a NUL after the
+// last byte. It counts lines for messages, and ends early (as if the input
+// ended) when the caller cancels, reading fails, or one token runs longer
+// than any export needs, so a hostile file cannot make the parser hold it.
+class TJsonInput {
+public:
+    using Ch = char;
+
+    TJsonInput(QIODevice& input, const std::function<bool()>& onChunk)
+        : FInput(input)
+        , FOnChunk(onChunk)
+        , FBuffer(ChunkBytes + 1)
+    {
+        FCurrent = FEnd = FBuffer.data();
+        Refill();
+    }
+
+    Ch Peek() const { return *FCurrent; }
+    Ch Take()
+    {
+        const Ch c = *FCurrent;
+        if (FCurrent < FEnd && ++FCurrent == FEnd)
+            Refill();
+        return c;
+    }
+    size_t Tell() const { return FBefore + size_t(FCurrent - FBuffer.data()); }
+    // Writing is never asked of an input stream.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+
+    // A value or a mark was read: the next may be up to the limit long.
+    void MarkToken() { FTokenStart = Tell(); }
+
+    enum EStop { stNone, stEnd, stCancelled, stReadFailed, stTokenTooLong };
+    EStop Stop() const { return FStop; }
+
+    // Line and byte in the line (both from 1) of an offset in the current chunk.
+    std::pair<size_t, size_t> Position(size_t offset) const
+    {
+        const char* at = FBuffer.data() + std::min(offset - std::min(offset, FBefore), size_t(FEnd - FBuffer.data()));
+        size_t line = FLinesBefore;
+        const char* lineStart = nullptr;
+        for (const char* p = FBuffer.data(); p < at; ++p)
+            if (*p == '\n') {
+                ++line;
+                lineStart = p + 1;
+            }
+        const size_t column = lineStart ? size_t(at - lineStart) : offset - FLineStart;
+        return {line + 1, column + 1};
+    }
+
+private:
+    void Refill()
+    {
+        // The chunk just read to its end: its lines count.
+        const char* begin = FBuffer.data();
+        for (const char* p = begin; p < FEnd; ++p)
+            if (*p == '\n') {
+                ++FLinesBefore;
+                FLineStart = FBefore + size_t(p - begin) + 1;
+            }
+        FBefore += size_t(FEnd - begin);
+        FCurrent = FEnd = FBuffer.data();
+        *FEnd = 0;
+        if (FStop != stNone)
+            return;
+        if (FBefore - FTokenStart > MaximumTokenBytes) {
+            FStop = stTokenTooLong;
+            return;
+        }
+        if (FOnChunk && !FOnChunk()) {
+            FStop = stCancelled;
+            return;
+        }
+        const qint64 n = FInput.read(FBuffer.data(), qint64(ChunkBytes));
+        if (n <= 0) {
+            FStop = n < 0 ? stReadFailed : stEnd;
+            return;
+        }
+        FEnd = FBuffer.data() + n;
+        *FEnd = 0;
+    }
+
+    QIODevice& FInput;
+    std::function<bool()> FOnChunk;
+    std::vector<char> FBuffer;
+    char* FCurrent = nullptr;
+    char* FEnd = nullptr;
+    size_t FBefore = 0; // bytes of the chunks before this one
+    size_t FLinesBefore = 0;
+    size_t FLineStart = 0; // offset where the last line of the chunks before began
+    size_t FTokenStart = 0;
+    EStop FStop = stNone;
+};
+
+// The fields of one info object of the export.
+struct TInfo {
+    std::string Name;
+    std::string Excluded;
+    uint64_t ApparentSize = 0;
+    uint64_t DiskSize = 0;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    uint32_t LinkCount = 0;
+    uint32_t Uid = 0;
+    uint32_t Gid = 0;
+    uint32_t Mode = 0;
+    int64_t ModifiedSeconds = 0;
+    bool HasName = false;
+    bool HasDevice = false;
+    bool HasMode = false;
+    bool HasModified = false;
+    bool HardLinked = false;
+    bool ReadError = false;
+    bool NotRegular = false;
+    bool IsExcluded = false;
+
+    void Clear()
+    {
+        Name.clear();
+        Excluded.clear();
+        ApparentSize = DiskSize = Device = Inode = 0;
+        LinkCount = Uid = Gid = Mode = 0;
+        ModifiedSeconds = 0;
+        HasName = HasDevice = HasMode = HasModified = HardLinked = ReadError = NotRegular = IsExcluded = false;
+    }
+};
+
+// The fields the reader knows and the type each must have.
+enum EField : uint8_t {
+    fiUnknown,
+    fiName,
+    fiApparentSize,
+    fiDiskSize,
+    fiDevice,
+    fiInode,
+    fiHardLinked,
+    fiLinkCount,
+    fiReadError,
+    fiExcluded,
+    fiNotRegular,
+    fiUid,
+    fiGid,
+    fiMode,
+    fiModified,
+};
+
+EField FieldOf(std::string_view key)
+{
+    switch (key.size()) {
+    case 3:
+        return key == "dev" ? fiDevice : key == "ino" ? fiInode : key == "uid" ? fiUid : key == "gid" ? fiGid : fiUnknown;
+    case 4:
+        return key == "name" ? fiName : key == "mode" ? fiMode : fiUnknown;
+    case 5:
+        return key == "asize" ? fiApparentSize : key == "dsize" ? fiDiskSize : key == "hlnkc" ? fiHardLinked
+            : key == "nlink"                                                              ? fiLinkCount
+            : key == "mtime"                                                              ? fiModified
+                                                                                          : fiUnknown;
+    case 6:
+        return key == "notreg" ? fiNotRegular : fiUnknown;
+    case 8:
+        return key == "excluded" ? fiExcluded : fiUnknown;
+    case 10:
+        return key == "read_error" ? fiReadError : fiUnknown;
+    default:
+        return fiUnknown;
+    }
+}
+
+bool IsBooleanField(EField field)
+{
+    return field == fiHardLinked || field == fiReadError || field == fiNotRegular;
+}
+
+bool IsStringField(EField field)
+{
+    return field == fiName || field == fiExcluded;
+}
+
+// Builds the tree from the events of RapidJSON's SAX reader. The export is
+//   [major, minor, {metadata}, directory]
+// where a directory is [{info}, entries...] and each entry is a directory
+// or the {info} of a file. A handler returning false stops the parse; the
+// reason is kept.
+class TNcduExportReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TNcduExportReader> {
+public:
+    TNcduExportReader(TRoots& roots, const TScanSettings& settings)
+        : FRoots(roots)
+        , FSettings(settings)
+    {
+    }
+
+    TRoot* Read(TReportContent& content, QString* error, const TReportProgress& progress);
+
+    // --- SAX events
+    bool Null() { return !Scalar() || Unexpected(QStringLiteral("A null")); }
+    bool Bool(bool value);
+    bool Int(int value) { return Int64(value); }
+    bool Uint(unsigned value) { return Number(value, false); }
+    bool Int64(int64_t value) { return value < 0 ? Number(uint64_t(-(value + 1)) + 1, true) : Number(uint64_t(value), false); }
+    bool Uint64(uint64_t value) { return Number(value, false); }
+    bool Double(double) { return !Scalar() || Fail(QStringLiteral("%1 must be a whole number").arg(WhatText())); }
+    bool String(const char* text, rapidjson::SizeType length, bool);
+    bool StartObject();
+    bool Key(const char* text, rapidjson::SizeType length, bool);
+    bool EndObject(rapidjson::SizeType);
+    bool StartArray();
+    bool EndArray(rapidjson::SizeType);
+
+private:
+    enum EState {
+        stTop,       // before the outer array
+        stMajor,     // the format's major version
+        stMinor,     // its minor version
+        stMetadata,  // the metadata object
+        stMetaKey,   // in the metadata: a key or its end
+        stMetaValue, // in the metadata: a value
+        stRoot,      // the top directory
+        stInfo,      // a directory's first element, its info object
+        stInfoKey,   // in an info object: a key or its end
+        stInfoValue, // in an info object: a value
+        stEntries,   // in a directory after its info: entries or its end
+        stAfterRoot, // the end of the outer array
+        stDone,
+    };
+    struct TOpenFolder {
+        TFolderData* Node; // null: a folder left out, with all below it
+        size_t PathLength;
+    };
+
+    bool Fail(const QString& message)
+    {
+        FMessage = message;
+        return false;
+    }
+    // Called first by every scalar event: passes over unknown values. True
+    // when the value is still to be handled.
+    bool Scalar();
+    // Fails: a value of this kind ("A string") where it does not belong.
+    bool Unexpected(const QString& what);
+    bool Skip(EState returnTo)
+    {
+        FSkipDepth = 1;
+        FSkipReturn = returnTo;
+        return true;
+    }
+    bool Number(uint64_t value, bool negative);
+    bool InfoNumber(uint64_t value, bool negative);
+    QString KeyText() const { return QString::fromUtf8(FKey.data(), qsizetype(FKey.size())); }
+    QString WhatText() const;
+    bool InfoEnded();
+    bool CheckName(bool top);
+    bool StartTopFolder();
+    bool StartFolder();
+    bool EndFolder();
+    bool AddFile();
+    TFolderData* Current() const { return FOpen.empty() ? nullptr : FOpen.back().Node; }
+    void StartTally() { FTally.emplace(*FRoot, cfUncompressed); }
+
+    TRoots& FRoots;
+    const TScanSettings& FSettings;
+    TJsonInput* FInput = nullptr;
+    QString FMessage;
+    EState FState = stTop;
+    int FSkipDepth = 0;
+    EState FSkipReturn = stTop;
+    std::string FKey;
+    EField FField = fiUnknown;
+    bool FInfoIsFolder = false;
+    TInfo FInfo;
+    int64_t FTimestamp = -1;
+    std::unique_ptr<TRoot> FRoot;
+    std::vector<TOpenFolder> FOpen;
+    std::string FPath; // of the innermost open folder, with a final "/"
+    // The files of the innermost open folder since it was entered or its
+    // last subfolder ended.
+    std::optional<TFolderTally> FTally;
+};
+
+QString TNcduExportReader::WhatText() const
+{
+    switch (FState) {
+    case stMajor:
+        return QStringLiteral("The format's major version");
+    case stMinor:
+        return QStringLiteral("The format's minor version");
+    case stMetaValue:
+    case stInfoValue:
+        return QStringLiteral("\"%1\"").arg(KeyText());
+    default:
+        return QStringLiteral("A number here");
+    }
+}
+
+bool TNcduExportReader::Scalar()
+{
+    if (FInput)
+        FInput->MarkToken();
+    if (FSkipDepth > 0)
+        return false;
+    if (FState == stMetaValue) {
+        FState = stMetaKey; // the metadata is free-form
+        return false;
+    }
+    if (FState == stInfoValue && FField == fiUnknown) {
+        FState = stInfoKey; // a field of a later version
+        return false;
+    }
+    return true;
+}
+
+bool TNcduExportReader::Unexpected(const QString& what)
+{
+    switch (FState) {
+    case stTop:
+        return Fail(QStringLiteral("The export must be a JSON array"));
+    case stMajor:
+    case stMinor:
+        return Fail(QStringLiteral("%1 must be a number").arg(WhatText()));
+    case stMetadata:
+        return Fail(QStringLiteral("The metadata must be an object"));
+    case stRoot:
+        return Fail(QStringLiteral("The top folder must be an array"));
+    case stInfo:
+        return Fail(QStringLiteral("A folder must start with its info object"));
+    case stEntries:
+        return Fail(QStringLiteral("%1 where a folder or file was expected").arg(what));
+    case stInfoValue:
+        return Fail(QStringLiteral("%1 must not be %2").arg(WhatText(), what.toLower()));
+    default:
+        return Fail(QStringLiteral("The export goes on after its top folder"));
+    }
+}
+
+bool TNcduExportReader::Bool(bool value)
+{
+    if (!Scalar())
+        return true;
+    if (FState != stInfoValue || !IsBooleanField(FField))
+        return Unexpected(QStringLiteral("A truth value"));
+    FState = stInfoKey;
+    if (FField == fiHardLinked)
+        FInfo.HardLinked = value;
+    else if (FField == fiReadError)
+        FInfo.ReadError = value;
+    else
+        FInfo.NotRegular = value;
+    return true;
+}
+
+bool TNcduExportReader::Number(uint64_t value, bool negative)
+{
+    // The time the export was made is all the metadata gives.
+    if (FSkipDepth == 0 && FState == stMetaValue && FKey == "timestamp" && !negative && value <= uint64_t(MaximumSeconds))
+        FTimestamp = int64_t(value);
+    if (!Scalar())
+        return true;
+    switch (FState) {
+    case stMajor:
+        if (negative || value != 1)
+            return Fail(QStringLiteral("The export has format version %1%2; only version 1 is known").arg(negative ? "-" : "").arg(value));
+        FState = stMinor;
+        return true;
+    case stMinor:
+        if (negative || value > 10000)
+            return Fail(QStringLiteral("The format's minor version must lie between 0 and 10000"));
+        FState = stMetadata;
+        return true;
+    case stInfoValue:
+        return InfoNumber(value, negative);
+    default:
+        return Unexpected(QStringLiteral("A number"));
+    }
+}
+
+bool TNcduExportReader::InfoNumber(uint64_t value, bool negative)
+{
+    FState = stInfoKey;
+    auto limit = [&](uint64_t maximum) {
+        if (!negative && value <= maximum)
+            return true;
+        FMessage = QStringLiteral("%1 must be a whole number from 0 to %2").arg(WhatText()).arg(maximum);
+        return false;
+    };
+    switch (FField) {
+    case fiApparentSize:
+        return limit(MaximumApparentBytes) && ((FInfo.ApparentSize = value), true);
+    case fiDiskSize:
+        return limit(MaximumBlockBytes) && ((FInfo.DiskSize = value), true);
+    case fiDevice:
+        FInfo.HasDevice = true;
+        return limit(UINT64_MAX) && ((FInfo.Device = value), true);
+    case fiInode:
+        return limit(UINT64_MAX) && ((FInfo.Inode = value), true);
+    case fiLinkCount:
+        return limit(UINT32_MAX) && ((FInfo.LinkCount = uint32_t(value)), true);
+    case fiUid:
+        return limit(UINT32_MAX) && ((FInfo.Uid = uint32_t(value)), true);
+    case fiGid:
+        return limit(UINT32_MAX) && ((FInfo.Gid = uint32_t(value)), true);
+    case fiMode:
+        FInfo.HasMode = true;
+        return limit(0xFFFF) && ((FInfo.Mode = uint32_t(value)), true);
+    case fiModified:
+        if (value > uint64_t(MaximumSeconds))
+            return Fail(QStringLiteral("\"mtime\" lies more than %1 seconds from 1970").arg(MaximumSeconds));
+        FInfo.HasModified = true;
+        FInfo.ModifiedSeconds = negative ? -int64_t(value) : int64_t(value);
+        return true;
+    case fiUnknown:
+        return true;
+    default:
+        return Fail(QStringLiteral("%1 must not be a number").arg(WhatText()));
+    }
+}
+
+bool TNcduExportReader::String(const char* text, rapidjson::SizeType length, bool)
+{
+    if (!Scalar())
+        return true;
+    if (FState != stInfoValue || !IsStringField(FField))
+        return Unexpected(QStringLiteral("A string"));
+    FState = stInfoKey;
+    if (FField == fiName) {
+        FInfo.Name.assign(text, length);
+        FInfo.HasName = true;
+    } else {
+        FInfo.Excluded.assign(text, length);
+        FInfo.IsExcluded = true;
+    }
+    return true;
+}
+
+bool TNcduExportReader::Key(const char* text, rapidjson::SizeType length, bool)
+{
+    if (FInput)
+        FInput->MarkToken();
+    if (FSkipDepth > 0)
+        return true;
+    FKey.assign(text, length);
+    if (FState == stMetaKey) {
+        FState = stMetaValue;
+        return true;
+    }
+    FField = FieldOf(FKey);
+    FState = stInfoValue;
+    return true;
+}
+
+bool TNcduExportReader::StartObject()
+{
+    if (FInput)
+        FInput->MarkToken();
+    if (FSkipDepth > 0) {
+        if (++FSkipDepth > MaximumSkipDepth)
+            return Fail(QStringLiteral("Values nested more than %1 levels deep").arg(MaximumSkipDepth));
+        return true;
+    }
+    switch (FState) {
+    case stMetadata:
+        FState = stMetaKey;
+        return true;
+    case stMetaValue:
+        return Skip(stMetaKey);
+    case stInfo:
+        FState = stInfoKey;
+        FInfo.Clear();
+        return true;
+    case stEntries:
+        FInfoIsFolder = false;
+        FState = stInfoKey;
+        FInfo.Clear();
+        return true;
+    case stInfoValue:
+        if (FField == fiUnknown)
+            return Skip(stInfoKey);
+        return Unexpected(QStringLiteral("An object"));
+    default:
+        return Unexpected(QStringLiteral("An object"));
+    }
+}
+
+bool TNcduExportReader::EndObject(rapidjson::SizeType)
+{
+    if (FInput)
+        FInput->MarkToken();
+    if (FSkipDepth > 0) {
+        if (--FSkipDepth == 0)
+            FState = FSkipReturn;
+        return true;
+    }
+    if (FState == stMetaKey) {
+        FState = stRoot;
+        return true;
+    }
+    FState = stEntries;
+    return InfoEnded();
+}
+
+bool TNcduExportReader::StartArray()
+{
+    if (FInput)
+        FInput->MarkToken();
+    if (FSkipDepth > 0) {
+        if (++FSkipDepth > MaximumSkipDepth)
+            return Fail(QStringLiteral("Values nested more than %1 levels deep").arg(MaximumSkipDepth));
+        return true;
+    }
+    switch (FState) {
+    case stTop:
+        FState = stMajor;
+        return true;
+    case stRoot:
+    case stEntries:
+        FInfoIsFolder = true;
+        FState = stInfo;
+        return true;
+    case stMetaValue:
+        return Skip(stMetaKey);
+    case stInfoValue:
+        if (FField == fiUnknown)
+            return Skip(stInfoKey);
+        return Unexpected(QStringLiteral("An array"));
+    default:
+        return Unexpected(QStringLiteral("An array"));
+    }
+}
+
+bool TNcduExportReader::EndArray(rapidjson::SizeType)
+{
+    if (FInput)
+        FInput->MarkToken();
+    if (FSkipDepth > 0) {
+        if (--FSkipDepth == 0)
+            FState = FSkipReturn;
+        return true;
+    }
+    switch (FState) {
+    case stEntries:
+        return EndFolder();
+    case stAfterRoot:
+        FState = stDone;
+        return true;
+    case stInfo:
+        return Fail(QStringLiteral("A folder must start with its info object"));
+    case stRoot:
+        return Fail(QStringLiteral("The export holds no folder"));
+    default:
+        return Fail(QStringLiteral("The export ends before its metadata"));
+    }
+}
+
+bool TNcduExportReader::InfoEnded()
+{
+    if (!FInfo.HasName)
+        return Fail(QStringLiteral("An entry without a \"name\""));
+    if (!FInfoIsFolder)
+        return AddFile();
+    return FOpen.empty() ? StartTopFolder() : StartFolder();
+}
+
+bool TNcduExportReader::CheckName(bool top)
+{
+    const std::string& name = FInfo.Name;
+    if (name.find('\0') != std::string::npos)
+        return Fail(QStringLiteral("A name holds a NUL character"));
+    if (top) {
+        if (name.empty() || name.front() != '/')
+            return Fail(QStringLiteral("The top folder's name must be an absolute path"));
+        return true;
+    }
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return Fail(QStringLiteral("\"%1\" is not the name of a file or folder").arg(FromLocalPath(name)));
+    return true;
+}
+
+bool TNcduExportReader::StartTopFolder()
+{
+    if (!CheckName(true))
+        return false;
+    FRoot = TRoot::CreateForReport(FRoots, FromLocalPath(FInfo.Name));
+    TRoot& root = *FRoot;
+    root.TakeCountingSettings(FSettings);
+    // Ages are measured from when the export was made, and only when it
+    // gives times (ncdu's extended mode).
+    root.CollectFileAges = FInfo.HasModified;
+    root.ScanStartTime = FTimestamp >= 0 ? FileTimeFromUnix(FTimestamp, 0) : DateTimeToFileTime(QDateTime::currentDateTimeUtc());
+    // The export does not tell the cluster: the volume's where the path is
+    // here, else the common 4 KiB.
+    if (root.Available)
+        root.RefreshVolumeInfo(true);
+    else
+        root.BytesPerCluster = FSettings.UserDefinedClusterSize ? FSettings.UserDefinedClusterSize : 4096;
+    TFolderData& top = *root.RootFolder;
+    top.Name = root.PathBytes;
+    top.Attributes = FileAttributesOf(FInfo.HasMode ? FInfo.Mode : S_IFDIR | 0755, {}, 0, 0) | faDirectory;
+    if (FInfo.HasDevice)
+        top.SetDevice(FInfo.Device);
+    if (FInfo.ReadError)
+        top.Error = ErrorCodeFromErrno(EACCES);
+    FPath = root.PathBytes;
+    FOpen.push_back({&top, FPath.size()});
+    StartTally();
+    return true;
+}
+
+bool TNcduExportReader::StartFolder()
+{
+    if (!CheckName(false))
+        return false;
+    TFolderData* parent = Current();
+    // Excluded by pattern, here or by the settings: passed over with its
+    // branch, as the scan passes over such folders.
+    if (!parent || (FInfo.IsExcluded && FInfo.Excluded == "pattern")
+        || (!FRoot->ExcludePatterns.IsEmpty() && FRoot->ExcludePatterns.Matches(FInfo.Name))) {
+        FOpen.push_back({nullptr, FPath.size()});
+        return true;
+    }
+    // The files listed so far belong to the parent; the subfolder's own follow.
+    FTally->AddSubfolder();
+    if (!FTally->MoveInto(*parent))
+        return Fail(QStringLiteral("The sizes add up beyond the 64-bit range"));
+    auto* child = new TFolderData(parent, false, FInfo.Name, FRoot.get());
+    parent->AppendChild(child);
+    child->Attributes = FileAttributesOf(FInfo.HasMode ? FInfo.Mode : S_IFDIR | 0755, FInfo.Name, 0, 0) | faDirectory;
+    child->SetDevice(FInfo.HasDevice ? FInfo.Device : parent->Device());
+    if (FInfo.IsExcluded) {
+        // Another file system (or a kernel one) that ncdu did not enter:
+        // a mount point the scan would not list either.
+        child->Attributes |= faReparsePoint;
+        child->SetFlag(TFolderData::fdLink, true);
+    }
+    if (FInfo.ReadError)
+        child->Error = ErrorCodeFromErrno(EACCES); // ncdu does not say why; mostly it is this
+    FPath.append(FInfo.Name).append(1, '/');
+    FOpen.push_back({child, FPath.size()});
+    StartTally();
+    return true;
+}
+
+bool TNcduExportReader::EndFolder()
+{
+    const TOpenFolder open = FOpen.back();
+    FOpen.pop_back();
+    TFolderData* node = open.Node;
+    TFolderData* parent = Current();
+    if (node) {
+        if (!FTally->MoveInto(*node))
+            return Fail(QStringLiteral("The sizes add up beyond the 64-bit range"));
+        if (TFolderTally::WantsFilesItem(*node))
+            node->AppendChild(new TFolderData(node, true, std::string(), FRoot.get()));
+        node->TrimChildren();
+        if (parent && !parent->AddChildTotals(node, false))
+            return Fail(QStringLiteral("The sizes add up beyond the 64-bit range"));
+    }
+    if (FOpen.empty()) {
+        FState = stAfterRoot;
+        return true;
+    }
+    FPath.resize(FOpen.back().PathLength);
+    if (node) // a folder left out never took the parent's tally over
+        StartTally();
+    return true;
+}
+
+bool TNcduExportReader::AddFile()
+{
+    if (!CheckName(false))
+        return false;
+    TFolderData* folder = Current();
+    if (!folder)
+        return true;
+    TRoot& root = *FRoot;
+    if (FInfo.IsExcluded) {
+        root.ExcludedObjects.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    if (FInfo.ReadError) {
+        // Like an entry the scan cannot look at: the folder's listing is
+        // incomplete, and the entry is not counted.
+        if (folder->Error == 0)
+            folder->Error = ErrorCodeFromErrno(EACCES);
+        return true;
+    }
+    // Without a mode (ncdu's extended mode writes one) a file is an
+    // ordinary one, or of another kind when ncdu says so.
+    const uint32_t mode = FInfo.HasMode ? FInfo.Mode : (FInfo.NotRegular ? 0 : S_IFREG) | 0644;
+    TFindRecord entry;
+    entry.Name = FInfo.Name;
+    entry.Size = int64_t(FInfo.ApparentSize);
+    entry.AllocatedSize = int64_t(FInfo.DiskSize);
+    entry.Attributes = FileAttributesOf(mode, FInfo.Name, entry.Size, entry.AllocatedSize) & ~uint32_t(faDirectory);
+    entry.Device = FInfo.HasDevice ? FInfo.Device : 0;
+    entry.Inode = FInfo.Inode;
+    entry.LinkCount = FInfo.LinkCount > 0 ? FInfo.LinkCount : 1;
+    entry.Uid = FInfo.Uid;
+    entry.Gid = FInfo.Gid;
+    entry.Mode = mode;
+    entry.LastWriteTime = FInfo.HasModified ? FileTimeFromUnix(FInfo.ModifiedSeconds, 0) : 0;
+    FTally->AddFile(entry, FPath, true);
+    return true;
+}
+
+TRoot* TNcduExportReader::Read(TReportContent& content, QString* error, const TReportProgress& progress)
+{
+    const qint64 total = content.File->size();
+    TJsonInput input(*content.Content, [&]() {
+        if (!progress || total <= 0)
+            return true;
+        return progress(int(content.File->pos() >> 10), int(total >> 10) + 1);
+    });
+    FInput = &input;
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(input, *this);
+    FInput = nullptr;
+    QString message;
+    if (!result) {
+        const auto [line, byte] = input.Position(result.Offset());
+        QString reason;
+        switch (input.Stop()) {
+        case TJsonInput::stCancelled:
+            reason = QStringLiteral("Cancelled");
+            break;
+        case TJsonInput::stReadFailed:
+            reason = content.ReadError();
+            break;
+        case TJsonInput::stTokenTooLong:
+            reason = QStringLiteral("A value longer than %1 bytes").arg(MaximumTokenBytes);
+            break;
+        default:
+            break;
+        }
+        if (reason.isEmpty() && result.Code() == rapidjson::kParseErrorTermination)
+            reason = FMessage;
+        if (reason.isEmpty()) {
+            reason = QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
+            if (input.Stop() == TJsonInput::stEnd && input.Peek() == 0)
+                reason = QStringLiteral("The export breaks off (%1)").arg(reason);
+        }
+        message = reason == QLatin1String("Cancelled") ? reason : QStringLiteral("Line %1, byte %2: %3").arg(line).arg(byte).arg(reason);
+    } else if (input.Stop() == TJsonInput::stReadFailed) {
+        message = content.ReadError();
+    }
+    if (!message.isEmpty()) {
+        if (error)
+            *error = message;
+        return nullptr; // the partly built root goes with the reader
+    }
+    FRoot->RootFolder->SetFlag(TFolderData::fdExpanded, true);
+    return FRoots.AddRoot(std::move(FRoot));
+}
+
+} // namespace
+
+TRoot* ReadNcduExport(TRoots& roots, TReportContent& content, const TScanSettings& settings, QString* error,
+                      const TReportProgress& progress)
+{
+    TNcduExportReader reader(roots, settings);
+    return reader.Read(content, error, progress);
+}
+
+TRoot* LoadNcduExportData(TRoots& roots, const QByteArray& data, const TScanSettings& settings, QString* error)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    TReportContent content = OpenReportContent(std::move(buffer));
+    return ReadNcduExport(roots, content, settings, error);
+}
+
+} // namespace kelvane
