@@ -326,6 +326,7 @@ QString TNcduExportReader::WhatText() const
         return QStringLiteral("The format's minor version");
     case stMetaValue:
     case stInfoValue:
+    case stInfoKey: // a value just read
         return QStringLiteral("\"%1\"").arg(KeyText());
     default:
         return QStringLiteral("A number here");
@@ -777,7 +778,9 @@ TRoot* TNcduExportReader::Read(TReportContent& content, QString* error, const TR
             if (input.Stop() == TJsonInput::stEnd && input.Peek() == 0)
                 reason = QStringLiteral("The export breaks off (%1)").arg(reason);
         }
-        message = reason == QLatin1String("Cancelled") ? reason : QStringLiteral("Line %1, byte %2: %3").arg(line).arg(byte).arg(reason);
+        // Where the reading stopped tells nothing when reading failed.
+        const bool placed = input.Stop() != TJsonInput::stCancelled && input.Stop() != TJsonInput::stReadFailed;
+        message = placed ? QStringLiteral("Line %1, byte %2: %3").arg(line).arg(byte).arg(reason) : reason;
     } else if (input.Stop() == TJsonInput::stReadFailed) {
         message = content.ReadError();
     }

@@ -100,6 +100,8 @@ private:
         Name(folder.Parent ? std::string_view(folder.Name) : TopName());
         if (FRoot.IsLoadedReport) {
             OwnShare(folder);
+            if (folder.Error != 0)
+                Flag("read_error");
             FJson.EndObject();
             return parentDevice;
         }

@@ -43,7 +43,7 @@ protected:
             if (FAvailable == 0) {
                 if (!FAtBoundary)
                     return Fail(QStringLiteral("The compressed data ends before its end"));
-                return produced > 0 ? produced : -1;
+                return produced; // the end: 0, as a file gives it
             }
             size_t consumed = 0;
             qint64 written = 0;
