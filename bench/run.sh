@@ -7,6 +7,8 @@ echo "== listing primitive (ns per entry, ours next to readdir + fstatat)"
 "./$BUILD/bin/listing_bench" --benchmark_counters_tabular=true
 echo "== scan"
 BUILD=$BUILD bash bench/scan_bench.sh
+echo "== ncdu exports"
+BUILD=$BUILD bash bench/ncdu_bench.sh
 echo "== tree view"
 "./$BUILD/bin/tree_view_bench"
 echo "== details list (longest event-loop stall while a folder of 100,000 files is listed; under 50 ms)"

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <optional>
 #include <rapidjson/error/en.h>
@@ -35,15 +36,17 @@ constexpr uint64_t MaximumApparentBytes = uint64_t(INT64_MAX);
 // file's.
 constexpr int64_t MaximumSeconds = 100'000'000'000LL;
 
+} // namespace
+
 // The content as RapidJSON reads it: a chunk at a time, with a NUL after the
 // last byte. It counts lines for messages, and ends early (as if the input
 // ended) when the caller cancels, reading fails, or one token runs longer
 // than any export needs, so a hostile file cannot make the parser hold it.
-class TJsonInput {
+class TNcduJsonInput {
 public:
     using Ch = char;
 
-    TJsonInput(QIODevice& input, const std::function<bool()>& onChunk)
+    TNcduJsonInput(QIODevice& input, const std::function<bool()>& onChunk)
         : FInput(input)
         , FOnChunk(onChunk)
         , FBuffer(ChunkBytes + 1)
@@ -66,6 +69,24 @@ public:
     void Put(Ch) {}
     void Flush() {}
     size_t PutEnd(Ch*) { return 0; }
+
+    // The run of plain characters from here to the next quote, backslash or
+    // control character (or to the chunk's end), copied to out at once:
+    // names are most of an export.
+    template <typename TOut>
+    void CopyPlain(TOut& out)
+    {
+        const char* p = FCurrent;
+        while (p < FEnd && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\')
+            ++p;
+        const size_t n = size_t(p - FCurrent);
+        if (n == 0)
+            return;
+        std::memcpy(out.Push(rapidjson::SizeType(n)), FCurrent, n);
+        FCurrent += n;
+        if (FCurrent == FEnd)
+            Refill();
+    }
 
     // A value or a mark was read: the next may be up to the limit long.
     void MarkToken() { FTokenStart = Tell(); }
@@ -132,6 +153,23 @@ private:
     EStop FStop = stNone;
 };
 
+} // namespace kelvane
+
+// RapidJSON copies a string a character at a time unless its stream
+// copies plain runs itself, as it does for strings in memory.
+template <>
+template <>
+inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator>::ScanCopyUnescapedString(
+    kelvane::TNcduJsonInput& is, StackStream<char>& os)
+{
+    is.CopyPlain(os);
+}
+
+namespace kelvane {
+
+namespace {
+
+
 // The fields of one info object of the export.
 struct TInfo {
     std::string Name;
@@ -184,27 +222,43 @@ enum EField : uint8_t {
     fiModified,
 };
 
+// Keys are compared a few bytes at a time, each with a length known here.
+template <size_t N>
+bool Is(std::string_view key, const char (&literal)[N])
+{
+    return key.size() == N - 1 && std::memcmp(key.data(), literal, N - 1) == 0;
+}
+
 EField FieldOf(std::string_view key)
 {
     switch (key.size()) {
     case 3:
-        return key == "dev" ? fiDevice : key == "ino" ? fiInode : key == "uid" ? fiUid : key == "gid" ? fiGid : fiUnknown;
+        return Is(key, "dev") ? fiDevice : Is(key, "ino") ? fiInode : Is(key, "uid") ? fiUid : Is(key, "gid") ? fiGid : fiUnknown;
     case 4:
-        return key == "name" ? fiName : key == "mode" ? fiMode : fiUnknown;
+        return Is(key, "name") ? fiName : Is(key, "mode") ? fiMode : fiUnknown;
     case 5:
-        return key == "asize" ? fiApparentSize : key == "dsize" ? fiDiskSize : key == "hlnkc" ? fiHardLinked
-            : key == "nlink"                                                              ? fiLinkCount
-            : key == "mtime"                                                              ? fiModified
-                                                                                          : fiUnknown;
+        return Is(key, "asize")   ? fiApparentSize
+            : Is(key, "dsize") ? fiDiskSize
+            : Is(key, "hlnkc") ? fiHardLinked
+            : Is(key, "nlink") ? fiLinkCount
+            : Is(key, "mtime") ? fiModified
+                               : fiUnknown;
     case 6:
-        return key == "notreg" ? fiNotRegular : fiUnknown;
+        return Is(key, "notreg") ? fiNotRegular : fiUnknown;
     case 8:
-        return key == "excluded" ? fiExcluded : fiUnknown;
+        return Is(key, "excluded") ? fiExcluded : fiUnknown;
     case 10:
-        return key == "read_error" ? fiReadError : fiUnknown;
+        return Is(key, "read_error") ? fiReadError : fiUnknown;
     default:
         return fiUnknown;
     }
+}
+
+const char* FieldName(EField field)
+{
+    static const char* const names[] = {"?",        "name",       "asize",  "dsize", "dev", "ino",  "hlnkc", "nlink",
+                                        "read_error", "excluded", "notreg", "uid",   "gid", "mode", "mtime"};
+    return names[field];
 }
 
 bool IsBooleanField(EField field)
@@ -286,7 +340,6 @@ private:
     }
     bool Number(uint64_t value, bool negative);
     bool InfoNumber(uint64_t value, bool negative);
-    QString KeyText() const { return QString::fromUtf8(FKey.data(), qsizetype(FKey.size())); }
     QString WhatText() const;
     bool InfoEnded();
     bool CheckName(bool top);
@@ -299,12 +352,12 @@ private:
 
     TRoots& FRoots;
     const TScanSettings& FSettings;
-    TJsonInput* FInput = nullptr;
+    TNcduJsonInput* FInput = nullptr;
     QString FMessage;
     EState FState = stTop;
     int FSkipDepth = 0;
     EState FSkipReturn = stTop;
-    std::string FKey;
+    bool FTimestampKey = false; // the metadata's value being read is its "timestamp"
     EField FField = fiUnknown;
     bool FInfoIsFolder = false;
     TInfo FInfo;
@@ -324,10 +377,9 @@ QString TNcduExportReader::WhatText() const
         return QStringLiteral("The format's major version");
     case stMinor:
         return QStringLiteral("The format's minor version");
-    case stMetaValue:
     case stInfoValue:
     case stInfoKey: // a value just read
-        return QStringLiteral("\"%1\"").arg(KeyText());
+        return QStringLiteral("\"%1\"").arg(QLatin1String(FieldName(FField)));
     default:
         return QStringLiteral("A number here");
     }
@@ -392,7 +444,7 @@ bool TNcduExportReader::Bool(bool value)
 bool TNcduExportReader::Number(uint64_t value, bool negative)
 {
     // The time the export was made is all the metadata gives.
-    if (FSkipDepth == 0 && FState == stMetaValue && FKey == "timestamp" && !negative && value <= uint64_t(MaximumSeconds))
+    if (FSkipDepth == 0 && FState == stMetaValue && FTimestampKey && !negative && value <= uint64_t(MaximumSeconds))
         FTimestamp = int64_t(value);
     if (!Scalar())
         return true;
@@ -478,12 +530,13 @@ bool TNcduExportReader::Key(const char* text, rapidjson::SizeType length, bool)
         FInput->MarkToken();
     if (FSkipDepth > 0)
         return true;
-    FKey.assign(text, length);
+    const std::string_view key(text, length);
     if (FState == stMetaKey) {
         FState = stMetaValue;
+        FTimestampKey = Is(key, "timestamp");
         return true;
     }
-    FField = FieldOf(FKey);
+    FField = FieldOf(key);
     FState = stInfoValue;
     return true;
 }
@@ -745,7 +798,7 @@ bool TNcduExportReader::AddFile()
 TRoot* TNcduExportReader::Read(TReportContent& content, QString* error, const TReportProgress& progress)
 {
     const qint64 total = content.File->size();
-    TJsonInput input(*content.Content, [&]() {
+    TNcduJsonInput input(*content.Content, [&]() {
         if (!progress || total <= 0)
             return true;
         return progress(int(content.File->pos() >> 10), int(total >> 10) + 1);
@@ -759,13 +812,13 @@ TRoot* TNcduExportReader::Read(TReportContent& content, QString* error, const TR
         const auto [line, byte] = input.Position(result.Offset());
         QString reason;
         switch (input.Stop()) {
-        case TJsonInput::stCancelled:
+        case TNcduJsonInput::stCancelled:
             reason = QStringLiteral("Cancelled");
             break;
-        case TJsonInput::stReadFailed:
+        case TNcduJsonInput::stReadFailed:
             reason = content.ReadError();
             break;
-        case TJsonInput::stTokenTooLong:
+        case TNcduJsonInput::stTokenTooLong:
             reason = QStringLiteral("A value longer than %1 bytes").arg(MaximumTokenBytes);
             break;
         default:
@@ -775,13 +828,13 @@ TRoot* TNcduExportReader::Read(TReportContent& content, QString* error, const TR
             reason = FMessage;
         if (reason.isEmpty()) {
             reason = QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
-            if (input.Stop() == TJsonInput::stEnd && input.Peek() == 0)
+            if (input.Stop() == TNcduJsonInput::stEnd && input.Peek() == 0)
                 reason = QStringLiteral("The export breaks off (%1)").arg(reason);
         }
         // Where the reading stopped tells nothing when reading failed.
-        const bool placed = input.Stop() != TJsonInput::stCancelled && input.Stop() != TJsonInput::stReadFailed;
+        const bool placed = input.Stop() != TNcduJsonInput::stCancelled && input.Stop() != TNcduJsonInput::stReadFailed;
         message = placed ? QStringLiteral("Line %1, byte %2: %3").arg(line).arg(byte).arg(reason) : reason;
-    } else if (input.Stop() == TJsonInput::stReadFailed) {
+    } else if (input.Stop() == TNcduJsonInput::stReadFailed) {
         message = content.ReadError();
     }
     if (!message.isEmpty()) {
