@@ -12,7 +12,11 @@
 #include <algorithm>
 #include <cstring>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <sys/stat.h>
@@ -170,10 +174,13 @@ namespace kelvane {
 namespace {
 
 
-// The fields of one info object of the export.
+// One entry of the export as the parser hands it to the builder: the
+// fields of an info object, and whether it opens a folder, is a file, or
+// ends a folder.
 struct TInfo {
+    enum EKind : uint8_t { inFile, inFolder, inEnd };
+    enum EExcluded : uint8_t { exNone, exPattern, exOther };
     std::string Name;
-    std::string Excluded;
     uint64_t ApparentSize = 0;
     uint64_t DiskSize = 0;
     uint64_t Device = 0;
@@ -190,17 +197,108 @@ struct TInfo {
     bool HardLinked = false;
     bool ReadError = false;
     bool NotRegular = false;
-    bool IsExcluded = false;
+    EExcluded Excluded = exNone;
+    EKind Kind = inFile;
+    int64_t ExportTime = -1; // of the top folder: the metadata's timestamp
 
-    void Clear()
+    void Clear(EKind kind)
     {
         Name.clear();
-        Excluded.clear();
         ApparentSize = DiskSize = Device = Inode = 0;
         LinkCount = Uid = Gid = Mode = 0;
         ModifiedSeconds = 0;
-        HasName = HasDevice = HasMode = HasModified = HardLinked = ReadError = NotRegular = IsExcluded = false;
+        HasName = HasDevice = HasMode = HasModified = HardLinked = ReadError = NotRegular = false;
+        Excluded = exNone;
+        Kind = kind;
     }
+};
+
+// Entries pass from the parser's thread to the builder's in batches; a few
+// of them circulate, so memory stays the same whatever the export's size.
+struct TBatch {
+    static constexpr size_t Capacity = 4096;
+    std::vector<TInfo> Items = std::vector<TInfo>(Capacity);
+    size_t Count = 0;
+};
+
+class TBatchQueue {
+public:
+    TBatchQueue()
+    {
+        for (auto& batch : FBatches) {
+            batch = std::make_unique<TBatch>();
+            FFree.push_back(batch.get());
+        }
+    }
+    // Parser: an empty batch, or null once the builder stopped.
+    TBatch* TakeFree()
+    {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return !FFree.empty() || FStopped; });
+        if (FStopped)
+            return nullptr;
+        TBatch* batch = FFree.back();
+        FFree.pop_back();
+        batch->Count = 0;
+        return batch;
+    }
+    void PutFull(TBatch* batch)
+    {
+        {
+            std::lock_guard lock(FLock);
+            FFull.push_back(batch);
+        }
+        FChanged.notify_all();
+    }
+    // Parser: nothing more comes.
+    void Close()
+    {
+        {
+            std::lock_guard lock(FLock);
+            FClosed = true;
+        }
+        FChanged.notify_all();
+    }
+    // Builder: the next full batch, or null at the end.
+    TBatch* TakeFull()
+    {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return !FFull.empty() || FClosed; });
+        if (FFull.empty())
+            return nullptr;
+        TBatch* batch = FFull.front();
+        FFull.pop_front();
+        return batch;
+    }
+    void PutFree(TBatch* batch)
+    {
+        {
+            std::lock_guard lock(FLock);
+            FFree.push_back(batch);
+        }
+        FChanged.notify_all();
+    }
+    // Builder: the parser is to stop.
+    void Stop()
+    {
+        {
+            std::lock_guard lock(FLock);
+            FStopped = true;
+        }
+        FStopping.store(true, std::memory_order_relaxed);
+        FChanged.notify_all();
+    }
+    bool Stopping() const { return FStopping.load(std::memory_order_relaxed); }
+
+private:
+    std::unique_ptr<TBatch> FBatches[4];
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::vector<TBatch*> FFree;
+    std::deque<TBatch*> FFull;
+    bool FClosed = false;
+    bool FStopped = false;
+    std::atomic<bool> FStopping{false};
 };
 
 // The fields the reader knows and the type each must have.
@@ -271,20 +369,20 @@ bool IsStringField(EField field)
     return field == fiName || field == fiExcluded;
 }
 
-// Builds the tree from the events of RapidJSON's SAX reader. The export is
+// Checks the events of RapidJSON's SAX reader against the export's shape
 //   [major, minor, {metadata}, directory]
 // where a directory is [{info}, entries...] and each entry is a directory
-// or the {info} of a file. A handler returning false stops the parse; the
-// reason is kept.
-class TNcduExportReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TNcduExportReader> {
+// or the {info} of a file, and hands the entries on in batches. A handler
+// returning false stops the parse; the reason is kept.
+class TNcduExportParser : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TNcduExportParser> {
 public:
-    TNcduExportReader(TRoots& roots, const TScanSettings& settings)
-        : FRoots(roots)
-        , FSettings(settings)
+    explicit TNcduExportParser(TBatchQueue& queue)
+        : FQueue(queue)
     {
     }
 
-    TRoot* Read(TReportContent& content, QString* error, const TReportProgress& progress);
+    // Parses all of input; the message when it failed, else empty.
+    QString Parse(TNcduJsonInput& input, const std::function<QString()>& readError);
 
     // --- SAX events
     bool Null() { return !Scalar() || Unexpected(QStringLiteral("A null")); }
@@ -317,11 +415,6 @@ private:
         stAfterRoot, // the end of the outer array
         stDone,
     };
-    struct TOpenFolder {
-        TFolderData* Node; // null: a folder left out, with all below it
-        size_t PathLength;
-    };
-
     bool Fail(const QString& message)
     {
         FMessage = message;
@@ -341,17 +434,16 @@ private:
     bool Number(uint64_t value, bool negative);
     bool InfoNumber(uint64_t value, bool negative);
     QString WhatText() const;
+    // The slot of the next entry (false once the builder stopped).
+    bool StartEntry(TInfo::EKind kind);
+    bool Commit();
     bool InfoEnded();
     bool CheckName(bool top);
-    bool StartTopFolder();
-    bool StartFolder();
-    bool EndFolder();
-    bool AddFile();
-    TFolderData* Current() const { return FOpen.empty() ? nullptr : FOpen.back().Node; }
-    void StartTally() { FTally.emplace(*FRoot, cfUncompressed); }
 
-    TRoots& FRoots;
-    const TScanSettings& FSettings;
+    TBatchQueue& FQueue;
+    TBatch* FBatch = nullptr;
+    TInfo* FInfo = nullptr; // the entry being read
+    size_t FDepth = 0;      // folders open
     TNcduJsonInput* FInput = nullptr;
     QString FMessage;
     EState FState = stTop;
@@ -359,18 +451,10 @@ private:
     EState FSkipReturn = stTop;
     bool FTimestampKey = false; // the metadata's value being read is its "timestamp"
     EField FField = fiUnknown;
-    bool FInfoIsFolder = false;
-    TInfo FInfo;
     int64_t FTimestamp = -1;
-    std::unique_ptr<TRoot> FRoot;
-    std::vector<TOpenFolder> FOpen;
-    std::string FPath; // of the innermost open folder, with a final "/"
-    // The files of the innermost open folder since it was entered or its
-    // last subfolder ended.
-    std::optional<TFolderTally> FTally;
 };
 
-QString TNcduExportReader::WhatText() const
+QString TNcduExportParser::WhatText() const
 {
     switch (FState) {
     case stMajor:
@@ -385,7 +469,7 @@ QString TNcduExportReader::WhatText() const
     }
 }
 
-bool TNcduExportReader::Scalar()
+bool TNcduExportParser::Scalar()
 {
     if (FInput)
         FInput->MarkToken();
@@ -402,7 +486,7 @@ bool TNcduExportReader::Scalar()
     return true;
 }
 
-bool TNcduExportReader::Unexpected(const QString& what)
+bool TNcduExportParser::Unexpected(const QString& what)
 {
     switch (FState) {
     case stTop:
@@ -425,7 +509,7 @@ bool TNcduExportReader::Unexpected(const QString& what)
     }
 }
 
-bool TNcduExportReader::Bool(bool value)
+bool TNcduExportParser::Bool(bool value)
 {
     if (!Scalar())
         return true;
@@ -433,15 +517,15 @@ bool TNcduExportReader::Bool(bool value)
         return Unexpected(QStringLiteral("A truth value"));
     FState = stInfoKey;
     if (FField == fiHardLinked)
-        FInfo.HardLinked = value;
+        FInfo->HardLinked = value;
     else if (FField == fiReadError)
-        FInfo.ReadError = value;
+        FInfo->ReadError = value;
     else
-        FInfo.NotRegular = value;
+        FInfo->NotRegular = value;
     return true;
 }
 
-bool TNcduExportReader::Number(uint64_t value, bool negative)
+bool TNcduExportParser::Number(uint64_t value, bool negative)
 {
     // The time the export was made is all the metadata gives.
     if (FSkipDepth == 0 && FState == stMetaValue && FTimestampKey && !negative && value <= uint64_t(MaximumSeconds))
@@ -466,7 +550,7 @@ bool TNcduExportReader::Number(uint64_t value, bool negative)
     }
 }
 
-bool TNcduExportReader::InfoNumber(uint64_t value, bool negative)
+bool TNcduExportParser::InfoNumber(uint64_t value, bool negative)
 {
     FState = stInfoKey;
     auto limit = [&](uint64_t maximum) {
@@ -477,28 +561,28 @@ bool TNcduExportReader::InfoNumber(uint64_t value, bool negative)
     };
     switch (FField) {
     case fiApparentSize:
-        return limit(MaximumApparentBytes) && ((FInfo.ApparentSize = value), true);
+        return limit(MaximumApparentBytes) && ((FInfo->ApparentSize = value), true);
     case fiDiskSize:
-        return limit(MaximumBlockBytes) && ((FInfo.DiskSize = value), true);
+        return limit(MaximumBlockBytes) && ((FInfo->DiskSize = value), true);
     case fiDevice:
-        FInfo.HasDevice = true;
-        return limit(UINT64_MAX) && ((FInfo.Device = value), true);
+        FInfo->HasDevice = true;
+        return limit(UINT64_MAX) && ((FInfo->Device = value), true);
     case fiInode:
-        return limit(UINT64_MAX) && ((FInfo.Inode = value), true);
+        return limit(UINT64_MAX) && ((FInfo->Inode = value), true);
     case fiLinkCount:
-        return limit(UINT32_MAX) && ((FInfo.LinkCount = uint32_t(value)), true);
+        return limit(UINT32_MAX) && ((FInfo->LinkCount = uint32_t(value)), true);
     case fiUid:
-        return limit(UINT32_MAX) && ((FInfo.Uid = uint32_t(value)), true);
+        return limit(UINT32_MAX) && ((FInfo->Uid = uint32_t(value)), true);
     case fiGid:
-        return limit(UINT32_MAX) && ((FInfo.Gid = uint32_t(value)), true);
+        return limit(UINT32_MAX) && ((FInfo->Gid = uint32_t(value)), true);
     case fiMode:
-        FInfo.HasMode = true;
-        return limit(0xFFFF) && ((FInfo.Mode = uint32_t(value)), true);
+        FInfo->HasMode = true;
+        return limit(0xFFFF) && ((FInfo->Mode = uint32_t(value)), true);
     case fiModified:
         if (value > uint64_t(MaximumSeconds))
             return Fail(QStringLiteral("\"mtime\" lies more than %1 seconds from 1970").arg(MaximumSeconds));
-        FInfo.HasModified = true;
-        FInfo.ModifiedSeconds = negative ? -int64_t(value) : int64_t(value);
+        FInfo->HasModified = true;
+        FInfo->ModifiedSeconds = negative ? -int64_t(value) : int64_t(value);
         return true;
     case fiUnknown:
         return true;
@@ -507,7 +591,7 @@ bool TNcduExportReader::InfoNumber(uint64_t value, bool negative)
     }
 }
 
-bool TNcduExportReader::String(const char* text, rapidjson::SizeType length, bool)
+bool TNcduExportParser::String(const char* text, rapidjson::SizeType length, bool)
 {
     if (!Scalar())
         return true;
@@ -515,16 +599,15 @@ bool TNcduExportReader::String(const char* text, rapidjson::SizeType length, boo
         return Unexpected(QStringLiteral("A string"));
     FState = stInfoKey;
     if (FField == fiName) {
-        FInfo.Name.assign(text, length);
-        FInfo.HasName = true;
+        FInfo->Name.assign(text, length);
+        FInfo->HasName = true;
     } else {
-        FInfo.Excluded.assign(text, length);
-        FInfo.IsExcluded = true;
+        FInfo->Excluded = std::string_view(text, length) == "pattern" ? TInfo::exPattern : TInfo::exOther;
     }
     return true;
 }
 
-bool TNcduExportReader::Key(const char* text, rapidjson::SizeType length, bool)
+bool TNcduExportParser::Key(const char* text, rapidjson::SizeType length, bool)
 {
     if (FInput)
         FInput->MarkToken();
@@ -541,7 +624,7 @@ bool TNcduExportReader::Key(const char* text, rapidjson::SizeType length, bool)
     return true;
 }
 
-bool TNcduExportReader::StartObject()
+bool TNcduExportParser::StartObject()
 {
     if (FInput)
         FInput->MarkToken();
@@ -558,13 +641,10 @@ bool TNcduExportReader::StartObject()
         return Skip(stMetaKey);
     case stInfo:
         FState = stInfoKey;
-        FInfo.Clear();
-        return true;
+        return StartEntry(TInfo::inFolder);
     case stEntries:
-        FInfoIsFolder = false;
         FState = stInfoKey;
-        FInfo.Clear();
-        return true;
+        return StartEntry(TInfo::inFile);
     case stInfoValue:
         if (FField == fiUnknown)
             return Skip(stInfoKey);
@@ -574,7 +654,7 @@ bool TNcduExportReader::StartObject()
     }
 }
 
-bool TNcduExportReader::EndObject(rapidjson::SizeType)
+bool TNcduExportParser::EndObject(rapidjson::SizeType)
 {
     if (FInput)
         FInput->MarkToken();
@@ -591,7 +671,7 @@ bool TNcduExportReader::EndObject(rapidjson::SizeType)
     return InfoEnded();
 }
 
-bool TNcduExportReader::StartArray()
+bool TNcduExportParser::StartArray()
 {
     if (FInput)
         FInput->MarkToken();
@@ -606,7 +686,6 @@ bool TNcduExportReader::StartArray()
         return true;
     case stRoot:
     case stEntries:
-        FInfoIsFolder = true;
         FState = stInfo;
         return true;
     case stMetaValue:
@@ -620,7 +699,7 @@ bool TNcduExportReader::StartArray()
     }
 }
 
-bool TNcduExportReader::EndArray(rapidjson::SizeType)
+bool TNcduExportParser::EndArray(rapidjson::SizeType)
 {
     if (FInput)
         FInput->MarkToken();
@@ -631,7 +710,9 @@ bool TNcduExportReader::EndArray(rapidjson::SizeType)
     }
     switch (FState) {
     case stEntries:
-        return EndFolder();
+        if (--FDepth == 0)
+            FState = stAfterRoot;
+        return StartEntry(TInfo::inEnd) && Commit();
     case stAfterRoot:
         FState = stDone;
         return true;
@@ -644,22 +725,45 @@ bool TNcduExportReader::EndArray(rapidjson::SizeType)
     }
 }
 
-bool TNcduExportReader::InfoEnded()
+bool TNcduExportParser::StartEntry(TInfo::EKind kind)
 {
-    if (!FInfo.HasName)
-        return Fail(QStringLiteral("An entry without a \"name\""));
-    if (!FInfoIsFolder)
-        return AddFile();
-    return FOpen.empty() ? StartTopFolder() : StartFolder();
+    if (!FBatch && !(FBatch = FQueue.TakeFree()))
+        return Fail(QStringLiteral("Cancelled"));
+    FInfo = &FBatch->Items[FBatch->Count];
+    FInfo->Clear(kind);
+    return true;
 }
 
-bool TNcduExportReader::CheckName(bool top)
+bool TNcduExportParser::Commit()
 {
-    const std::string& name = FInfo.Name;
+    if (++FBatch->Count == TBatch::Capacity) {
+        FQueue.PutFull(FBatch);
+        FBatch = nullptr;
+    }
+    return true;
+}
+
+bool TNcduExportParser::InfoEnded()
+{
+    if (!FInfo->HasName)
+        return Fail(QStringLiteral("An entry without a \"name\""));
+    const bool top = FDepth == 0;
+    if (!CheckName(top))
+        return false;
+    if (top)
+        FInfo->ExportTime = FTimestamp;
+    if (FInfo->Kind == TInfo::inFolder)
+        ++FDepth;
+    return Commit();
+}
+
+bool TNcduExportParser::CheckName(bool top)
+{
+    const std::string& name = FInfo->Name;
     if (name.find('\0') != std::string::npos)
         return Fail(QStringLiteral("A name holds a NUL character"));
     if (top) {
-        if (name.empty() || name.front() != '/')
+        if (FInfo->Kind != TInfo::inFolder || name.empty() || name.front() != '/')
             return Fail(QStringLiteral("The top folder's name must be an absolute path"));
         return true;
     }
@@ -668,17 +772,113 @@ bool TNcduExportReader::CheckName(bool top)
     return true;
 }
 
-bool TNcduExportReader::StartTopFolder()
+QString TNcduExportParser::Parse(TNcduJsonInput& input, const std::function<QString()>& readError)
 {
-    if (!CheckName(true))
+    FInput = &input;
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(input, *this);
+    FInput = nullptr;
+    if (FBatch && FBatch->Count > 0)
+        FQueue.PutFull(std::exchange(FBatch, nullptr));
+    if (result) // read to its end, or reading failed at a point where the text could end
+        return input.Stop() == TNcduJsonInput::stReadFailed ? readError() : QString();
+    QString reason;
+    switch (input.Stop()) {
+    case TNcduJsonInput::stCancelled:
+        return QStringLiteral("Cancelled");
+    case TNcduJsonInput::stReadFailed:
+        return readError(); // where reading stopped tells nothing
+    case TNcduJsonInput::stTokenTooLong:
+        reason = QStringLiteral("A value longer than %1 bytes").arg(MaximumTokenBytes);
+        break;
+    default:
+        break;
+    }
+    if (reason.isEmpty() && result.Code() == rapidjson::kParseErrorTermination) {
+        if (FMessage == QLatin1String("Cancelled"))
+            return FMessage;
+        reason = FMessage;
+    }
+    if (reason.isEmpty()) {
+        reason = QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
+        if (input.Stop() == TNcduJsonInput::stEnd && input.Peek() == 0)
+            reason = QStringLiteral("The export breaks off (%1)").arg(reason);
+    }
+    const auto [line, byte] = input.Position(result.Offset());
+    return QStringLiteral("Line %1, byte %2: %3").arg(line).arg(byte).arg(reason);
+}
+
+// Builds the tree from the entries, on the caller's thread: each folder a
+// node as a scan makes it, each file counted into its folder's tally.
+class TNcduTreeBuilder {
+public:
+    TNcduTreeBuilder(TRoots& roots, const TScanSettings& settings)
+        : FRoots(roots)
+        , FSettings(settings)
+    {
+    }
+
+    // False with the reason in message.
+    bool Add(const TInfo& info);
+    // The new root, in the collection.
+    TRoot* Finish();
+    const QString& Message() const { return FMessage; }
+
+private:
+    struct TOpenFolder {
+        TFolderData* Node; // null: a folder left out, with all below it
+        size_t PathLength;
+    };
+
+    bool Fail(const QString& message)
+    {
+        FMessage = message;
         return false;
-    FRoot = TRoot::CreateForReport(FRoots, FromLocalPath(FInfo.Name));
+    }
+    void StartTopFolder(const TInfo& info);
+    bool StartFolder(const TInfo& info);
+    bool EndFolder();
+    void AddFile(const TInfo& info);
+    TFolderData* Current() const { return FOpen.empty() ? nullptr : FOpen.back().Node; }
+    void StartTally() { FTally.emplace(*FRoot, cfUncompressed); }
+
+    TRoots& FRoots;
+    const TScanSettings& FSettings;
+    QString FMessage;
+    std::unique_ptr<TRoot> FRoot;
+    std::vector<TOpenFolder> FOpen;
+    std::string FPath; // of the innermost open folder, with a final "/"
+    // The files of the innermost open folder since it was entered or its
+    // last subfolder ended.
+    std::optional<TFolderTally> FTally;
+};
+
+bool TNcduTreeBuilder::Add(const TInfo& info)
+{
+    switch (info.Kind) {
+    case TInfo::inFile:
+        AddFile(info);
+        return true;
+    case TInfo::inFolder:
+        if (!FRoot) {
+            StartTopFolder(info);
+            return true;
+        }
+        return StartFolder(info);
+    default:
+        return EndFolder();
+    }
+}
+
+void TNcduTreeBuilder::StartTopFolder(const TInfo& info)
+{
+    FRoot = TRoot::CreateForReport(FRoots, FromLocalPath(info.Name));
     TRoot& root = *FRoot;
     root.TakeCountingSettings(FSettings);
     // Ages are measured from when the export was made, and only when it
     // gives times (ncdu's extended mode).
-    root.CollectFileAges = FInfo.HasModified;
-    root.ScanStartTime = FTimestamp >= 0 ? FileTimeFromUnix(FTimestamp, 0) : DateTimeToFileTime(QDateTime::currentDateTimeUtc());
+    root.CollectFileAges = info.HasModified;
+    root.ScanStartTime = info.ExportTime >= 0 ? FileTimeFromUnix(info.ExportTime, 0) : DateTimeToFileTime(QDateTime::currentDateTimeUtc());
     // The export does not tell the cluster: the volume's where the path is
     // here, else the common 4 KiB.
     if (root.Available)
@@ -687,26 +887,23 @@ bool TNcduExportReader::StartTopFolder()
         root.BytesPerCluster = FSettings.UserDefinedClusterSize ? FSettings.UserDefinedClusterSize : 4096;
     TFolderData& top = *root.RootFolder;
     top.Name = root.PathBytes;
-    top.Attributes = FileAttributesOf(FInfo.HasMode ? FInfo.Mode : S_IFDIR | 0755, {}, 0, 0) | faDirectory;
-    if (FInfo.HasDevice)
-        top.SetDevice(FInfo.Device);
-    if (FInfo.ReadError)
+    top.Attributes = FileAttributesOf(info.HasMode ? info.Mode : S_IFDIR | 0755, {}, 0, 0) | faDirectory;
+    if (info.HasDevice)
+        top.SetDevice(info.Device);
+    if (info.ReadError)
         top.Error = ErrorCodeFromErrno(EACCES);
     FPath = root.PathBytes;
     FOpen.push_back({&top, FPath.size()});
     StartTally();
-    return true;
 }
 
-bool TNcduExportReader::StartFolder()
+bool TNcduTreeBuilder::StartFolder(const TInfo& info)
 {
-    if (!CheckName(false))
-        return false;
     TFolderData* parent = Current();
     // Excluded by pattern, here or by the settings: passed over with its
     // branch, as the scan passes over such folders.
-    if (!parent || (FInfo.IsExcluded && FInfo.Excluded == "pattern")
-        || (!FRoot->ExcludePatterns.IsEmpty() && FRoot->ExcludePatterns.Matches(FInfo.Name))) {
+    if (!parent || info.Excluded == TInfo::exPattern
+        || (!FRoot->ExcludePatterns.IsEmpty() && FRoot->ExcludePatterns.Matches(info.Name))) {
         FOpen.push_back({nullptr, FPath.size()});
         return true;
     }
@@ -714,25 +911,25 @@ bool TNcduExportReader::StartFolder()
     FTally->AddSubfolder();
     if (!FTally->MoveInto(*parent))
         return Fail(QStringLiteral("The sizes add up beyond the 64-bit range"));
-    auto* child = new TFolderData(parent, false, FInfo.Name, FRoot.get());
+    auto* child = new TFolderData(parent, false, info.Name, FRoot.get());
     parent->AppendChild(child);
-    child->Attributes = FileAttributesOf(FInfo.HasMode ? FInfo.Mode : S_IFDIR | 0755, FInfo.Name, 0, 0) | faDirectory;
-    child->SetDevice(FInfo.HasDevice ? FInfo.Device : parent->Device());
-    if (FInfo.IsExcluded) {
+    child->Attributes = FileAttributesOf(info.HasMode ? info.Mode : S_IFDIR | 0755, info.Name, 0, 0) | faDirectory;
+    child->SetDevice(info.HasDevice ? info.Device : parent->Device());
+    if (info.Excluded != TInfo::exNone) {
         // Another file system (or a kernel one) that ncdu did not enter:
         // a mount point the scan would not list either.
         child->Attributes |= faReparsePoint;
         child->SetFlag(TFolderData::fdLink, true);
     }
-    if (FInfo.ReadError)
+    if (info.ReadError)
         child->Error = ErrorCodeFromErrno(EACCES); // ncdu does not say why; mostly it is this
-    FPath.append(FInfo.Name).append(1, '/');
+    FPath.append(info.Name).append(1, '/');
     FOpen.push_back({child, FPath.size()});
     StartTally();
     return true;
 }
 
-bool TNcduExportReader::EndFolder()
+bool TNcduTreeBuilder::EndFolder()
 {
     const TOpenFolder open = FOpen.back();
     FOpen.pop_back();
@@ -747,101 +944,51 @@ bool TNcduExportReader::EndFolder()
         if (parent && !parent->AddChildTotals(node, false))
             return Fail(QStringLiteral("The sizes add up beyond the 64-bit range"));
     }
-    if (FOpen.empty()) {
-        FState = stAfterRoot;
+    if (FOpen.empty())
         return true;
-    }
     FPath.resize(FOpen.back().PathLength);
     if (node) // a folder left out never took the parent's tally over
         StartTally();
     return true;
 }
 
-bool TNcduExportReader::AddFile()
+void TNcduTreeBuilder::AddFile(const TInfo& info)
 {
-    if (!CheckName(false))
-        return false;
     TFolderData* folder = Current();
     if (!folder)
-        return true;
+        return;
     TRoot& root = *FRoot;
-    if (FInfo.IsExcluded) {
+    if (info.Excluded != TInfo::exNone) {
         root.ExcludedObjects.fetch_add(1, std::memory_order_relaxed);
-        return true;
+        return;
     }
-    if (FInfo.ReadError) {
+    if (info.ReadError) {
         // Like an entry the scan cannot look at: the folder's listing is
         // incomplete, and the entry is not counted.
         if (folder->Error == 0)
             folder->Error = ErrorCodeFromErrno(EACCES);
-        return true;
+        return;
     }
     // Without a mode (ncdu's extended mode writes one) a file is an
     // ordinary one, or of another kind when ncdu says so.
-    const uint32_t mode = FInfo.HasMode ? FInfo.Mode : (FInfo.NotRegular ? 0 : S_IFREG) | 0644;
+    const uint32_t mode = info.HasMode ? info.Mode : (info.NotRegular ? 0 : S_IFREG) | 0644;
     TFindRecord entry;
-    entry.Name = FInfo.Name;
-    entry.Size = int64_t(FInfo.ApparentSize);
-    entry.AllocatedSize = int64_t(FInfo.DiskSize);
-    entry.Attributes = FileAttributesOf(mode, FInfo.Name, entry.Size, entry.AllocatedSize) & ~uint32_t(faDirectory);
-    entry.Device = FInfo.HasDevice ? FInfo.Device : 0;
-    entry.Inode = FInfo.Inode;
-    entry.LinkCount = FInfo.LinkCount > 0 ? FInfo.LinkCount : 1;
-    entry.Uid = FInfo.Uid;
-    entry.Gid = FInfo.Gid;
+    entry.Name = info.Name;
+    entry.Size = int64_t(info.ApparentSize);
+    entry.AllocatedSize = int64_t(info.DiskSize);
+    entry.Attributes = FileAttributesOf(mode, info.Name, entry.Size, entry.AllocatedSize) & ~uint32_t(faDirectory);
+    entry.Device = info.HasDevice ? info.Device : 0;
+    entry.Inode = info.Inode;
+    entry.LinkCount = info.LinkCount > 0 ? info.LinkCount : 1;
+    entry.Uid = info.Uid;
+    entry.Gid = info.Gid;
     entry.Mode = mode;
-    entry.LastWriteTime = FInfo.HasModified ? FileTimeFromUnix(FInfo.ModifiedSeconds, 0) : 0;
+    entry.LastWriteTime = info.HasModified ? FileTimeFromUnix(info.ModifiedSeconds, 0) : 0;
     FTally->AddFile(entry, FPath, true);
-    return true;
 }
 
-TRoot* TNcduExportReader::Read(TReportContent& content, QString* error, const TReportProgress& progress)
+TRoot* TNcduTreeBuilder::Finish()
 {
-    const qint64 total = content.File->size();
-    TNcduJsonInput input(*content.Content, [&]() {
-        if (!progress || total <= 0)
-            return true;
-        return progress(int(content.File->pos() >> 10), int(total >> 10) + 1);
-    });
-    FInput = &input;
-    rapidjson::Reader reader;
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(input, *this);
-    FInput = nullptr;
-    QString message;
-    if (!result) {
-        const auto [line, byte] = input.Position(result.Offset());
-        QString reason;
-        switch (input.Stop()) {
-        case TNcduJsonInput::stCancelled:
-            reason = QStringLiteral("Cancelled");
-            break;
-        case TNcduJsonInput::stReadFailed:
-            reason = content.ReadError();
-            break;
-        case TNcduJsonInput::stTokenTooLong:
-            reason = QStringLiteral("A value longer than %1 bytes").arg(MaximumTokenBytes);
-            break;
-        default:
-            break;
-        }
-        if (reason.isEmpty() && result.Code() == rapidjson::kParseErrorTermination)
-            reason = FMessage;
-        if (reason.isEmpty()) {
-            reason = QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
-            if (input.Stop() == TNcduJsonInput::stEnd && input.Peek() == 0)
-                reason = QStringLiteral("The export breaks off (%1)").arg(reason);
-        }
-        // Where the reading stopped tells nothing when reading failed.
-        const bool placed = input.Stop() != TNcduJsonInput::stCancelled && input.Stop() != TNcduJsonInput::stReadFailed;
-        message = placed ? QStringLiteral("Line %1, byte %2: %3").arg(line).arg(byte).arg(reason) : reason;
-    } else if (input.Stop() == TNcduJsonInput::stReadFailed) {
-        message = content.ReadError();
-    }
-    if (!message.isEmpty()) {
-        if (error)
-            *error = message;
-        return nullptr; // the partly built root goes with the reader
-    }
     FRoot->RootFolder->SetFlag(TFolderData::fdExpanded, true);
     return FRoots.AddRoot(std::move(FRoot));
 }
@@ -851,8 +998,43 @@ TRoot* TNcduExportReader::Read(TReportContent& content, QString* error, const TR
 TRoot* ReadNcduExport(TRoots& roots, TReportContent& content, const TScanSettings& settings, QString* error,
                       const TReportProgress& progress)
 {
-    TNcduExportReader reader(roots, settings);
-    return reader.Read(content, error, progress);
+    // The parser runs on a thread of its own and the tree grows on this one,
+    // which alone may call progress: reading and counting overlap.
+    TBatchQueue queue;
+    const qint64 total = content.File->size();
+    std::atomic<qint64> position{0};
+    QString parseMessage;
+    std::thread parsing([&] {
+        TNcduJsonInput input(*content.Content, [&] {
+            position.store(content.File->pos(), std::memory_order_relaxed);
+            return !queue.Stopping();
+        });
+        TNcduExportParser parser(queue);
+        parseMessage = parser.Parse(input, [&content] { return content.ReadError(); });
+        queue.Close();
+    });
+    TNcduTreeBuilder builder(roots, settings);
+    QString message;
+    while (TBatch* batch = queue.TakeFull()) {
+        for (size_t i = 0; i < batch->Count && message.isEmpty(); ++i)
+            if (!builder.Add(batch->Items[i]))
+                message = builder.Message();
+        queue.PutFree(batch);
+        if (message.isEmpty() && progress && total > 0
+            && !progress(int(position.load(std::memory_order_relaxed) >> 10), int(total >> 10) + 1))
+            message = QStringLiteral("Cancelled");
+        if (!message.isEmpty())
+            queue.Stop(); // the parser ends; what it handed over is drained
+    }
+    parsing.join();
+    if (message.isEmpty())
+        message = parseMessage;
+    if (!message.isEmpty()) {
+        if (error)
+            *error = message;
+        return nullptr; // the partly built root goes with the builder
+    }
+    return builder.Finish();
 }
 
 TRoot* LoadNcduExportData(TRoots& roots, const QByteArray& data, const TScanSettings& settings, QString* error)
