@@ -53,8 +53,9 @@ test-fuzz: test-release
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target report_fuzzer ncdu_fuzzer
 	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/ncdu-corpus $(FUZZ_BUILD)/home && mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/ncdu-corpus
 	XDG_DATA_HOME=$(CURDIR)/$(FUZZ_BUILD)/home XDG_CONFIG_HOME=$(CURDIR)/$(FUZZ_BUILD)/home \
-	  ./$(BUILD)/bin/dromlet /NOGUI /XML $(FUZZ_BUILD)/corpus/src.xml src /XML $(FUZZ_BUILD)/corpus/tests.xml tests \
-	  /NCDU $(FUZZ_BUILD)/ncdu-corpus/ours.ncdu bench
+	  ./$(BUILD)/bin/dromlet /NOGUI /XML $(FUZZ_BUILD)/corpus/src.xml src /XML $(FUZZ_BUILD)/corpus/tests.xml tests
+	XDG_DATA_HOME=$(CURDIR)/$(FUZZ_BUILD)/home XDG_CONFIG_HOME=$(CURDIR)/$(FUZZ_BUILD)/home \
+	  ./$(BUILD)/bin/dromlet /NOGUI /NCDU $(FUZZ_BUILD)/ncdu-corpus/ours.ncdu bench
 	cp "$(FUZZ_BUILD)/home/Brask Software/Kelvane Professional/scanhistory.xml" $(FUZZ_BUILD)/corpus/
 	ncdu --ignore-config -0 -e -o $(FUZZ_BUILD)/ncdu-corpus/cmake.ncdu cmake
 	ncdu --ignore-config -0 -o- scripts | zstd -q > $(FUZZ_BUILD)/ncdu-corpus/scripts.ncdu.zst
