@@ -61,7 +61,8 @@ test-fuzz: test-release
 	ncdu --ignore-config -0 -o- scripts | zstd -q > $(FUZZ_BUILD)/ncdu-corpus/scripts.ncdu.zst
 	ncdu --ignore-config -0 -o- docs | gzip > $(FUZZ_BUILD)/ncdu-corpus/docs.ncdu.gz
 	./$(FUZZ_BUILD)/bin/report_fuzzer $(FUZZ_BUILD)/corpus -max_total_time=$$(( $(FUZZ_SECONDS) - $(NCDU_FUZZ_SECONDS) )) -max_len=100000 -print_final_stats=1
-	./$(FUZZ_BUILD)/bin/ncdu_fuzzer $(FUZZ_BUILD)/ncdu-corpus -max_total_time=$(NCDU_FUZZ_SECONDS) -max_len=100000 -print_final_stats=1
+	UBSAN_OPTIONS=suppressions=$(CURDIR)/tests/reports/ubsan-rapidjson.supp \
+	  ./$(FUZZ_BUILD)/bin/ncdu_fuzzer $(FUZZ_BUILD)/ncdu-corpus -max_total_time=$(NCDU_FUZZ_SECONDS) -max_len=100000 -print_final_stats=1
 
 bench: build
 	bash bench/run.sh

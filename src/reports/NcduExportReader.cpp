@@ -53,9 +53,9 @@ public:
     TNcduJsonInput(QIODevice& input, const std::function<bool()>& onChunk)
         : FInput(input)
         , FOnChunk(onChunk)
-        , FBuffer(ChunkBytes + 1)
+        , FBuffer(std::make_unique_for_overwrite<char[]>(ChunkBytes + 1))
     {
-        FCurrent = FEnd = FBuffer.data();
+        FCurrent = FEnd = FBuffer.get();
         Refill();
     }
 
@@ -67,7 +67,7 @@ public:
             Refill();
         return c;
     }
-    size_t Tell() const { return FBefore + size_t(FCurrent - FBuffer.data()); }
+    size_t Tell() const { return FBefore + size_t(FCurrent - FBuffer.get()); }
     // Writing is never asked of an input stream.
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) {}
@@ -101,10 +101,10 @@ public:
     // Line and byte in the line (both from 1) of an offset in the current chunk.
     std::pair<size_t, size_t> Position(size_t offset) const
     {
-        const char* at = FBuffer.data() + std::min(offset - std::min(offset, FBefore), size_t(FEnd - FBuffer.data()));
+        const char* at = FBuffer.get() + std::min(offset - std::min(offset, FBefore), size_t(FEnd - FBuffer.get()));
         size_t line = FLinesBefore;
         const char* lineStart = nullptr;
-        for (const char* p = FBuffer.data(); p < at; ++p)
+        for (const char* p = FBuffer.get(); p < at; ++p)
             if (*p == '\n') {
                 ++line;
                 lineStart = p + 1;
@@ -117,14 +117,14 @@ private:
     void Refill()
     {
         // The chunk just read to its end: its lines count.
-        const char* begin = FBuffer.data();
+        const char* begin = FBuffer.get();
         for (const char* p = begin; p < FEnd; ++p)
             if (*p == '\n') {
                 ++FLinesBefore;
                 FLineStart = FBefore + size_t(p - begin) + 1;
             }
         FBefore += size_t(FEnd - begin);
-        FCurrent = FEnd = FBuffer.data();
+        FCurrent = FEnd = FBuffer.get();
         *FEnd = 0;
         if (FStop != stNone)
             return;
@@ -136,18 +136,18 @@ private:
             FStop = stCancelled;
             return;
         }
-        const qint64 n = FInput.read(FBuffer.data(), qint64(ChunkBytes));
+        const qint64 n = FInput.read(FBuffer.get(), qint64(ChunkBytes));
         if (n <= 0) {
             FStop = n < 0 ? stReadFailed : stEnd;
             return;
         }
-        FEnd = FBuffer.data() + n;
+        FEnd = FBuffer.get() + n;
         *FEnd = 0;
     }
 
     QIODevice& FInput;
     std::function<bool()> FOnChunk;
-    std::vector<char> FBuffer;
+    std::unique_ptr<char[]> FBuffer;
     char* FCurrent = nullptr;
     char* FEnd = nullptr;
     size_t FBefore = 0; // bytes of the chunks before this one
@@ -217,7 +217,7 @@ struct TInfo {
 // of them circulate, so memory stays the same whatever the export's size.
 struct TBatch {
     static constexpr size_t Capacity = 4096;
-    std::vector<TInfo> Items = std::vector<TInfo>(Capacity);
+    std::vector<TInfo> Items; // grows up to Capacity as a small export needs
     size_t Count = 0;
 };
 
@@ -729,6 +729,8 @@ bool TNcduExportParser::StartEntry(TInfo::EKind kind)
 {
     if (!FBatch && !(FBatch = FQueue.TakeFree()))
         return Fail(QStringLiteral("Cancelled"));
+    if (FBatch->Count == FBatch->Items.size())
+        FBatch->Items.emplace_back();
     FInfo = &FBatch->Items[FBatch->Count];
     FInfo->Clear(kind);
     return true;
