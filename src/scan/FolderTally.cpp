@@ -29,8 +29,10 @@ bool TFolderTally::AddFile(const TFindRecord& entry, std::string_view folderPath
     TSizeData single;
     if (!CountFile(FRoot, entry, single, countSeen))
         return false;
-    if (!FFiles.CheckedAdd(single))
-        FOutOfRange = true;
+    if (FOutOfRange || !FFiles.CheckedAdd(single)) {
+        FOutOfRange = true; // the statistics would overflow as well: the caller gives up
+        return true;
+    }
     FAggregates.AddFile(entry.Name, entry.Uid, entry.LastWriteTime, single);
     FRoot.GetTopFiles().Consider(entry, folderPath, FRoot.Available);
     if (FileTimeHigh(entry.LastAccessTime) > FileTimeHigh(FNewestAccess))
