@@ -842,7 +842,7 @@ private:
     bool EndFolder();
     void AddFile(const TInfo& info);
     TFolderData* Current() const { return FOpen.empty() ? nullptr : FOpen.back().Node; }
-    void StartTally() { FTally.emplace(*FRoot, cfUncompressed); }
+    void StartTally() { FTallies.emplace_back(*FRoot, cfUncompressed); }
 
     TRoots& FRoots;
     const TScanSettings& FSettings;
@@ -850,9 +850,10 @@ private:
     std::unique_ptr<TRoot> FRoot;
     std::vector<TOpenFolder> FOpen;
     std::string FPath; // of the innermost open folder, with a final "/"
-    // The files of the innermost open folder since it was entered or its
-    // last subfolder ended.
-    std::optional<TFolderTally> FTally;
+    // Of each open folder that is not left out, what its entries add up to
+    // so far: a folder's files may come before, between and after its
+    // subfolders, and its statistics are made once, at its end.
+    std::deque<TFolderTally> FTallies;
 };
 
 bool TNcduTreeBuilder::Add(const TInfo& info)
@@ -909,10 +910,7 @@ bool TNcduTreeBuilder::StartFolder(const TInfo& info)
         FOpen.push_back({nullptr, FPath.size()});
         return true;
     }
-    // The files listed so far belong to the parent; the subfolder's own follow.
-    FTally->AddSubfolder();
-    if (!FTally->MoveInto(*parent))
-        return Fail(QStringLiteral("The sizes add up beyond the 64-bit range"));
+    FTallies.back().AddSubfolder();
     auto* child = new TFolderData(parent, false, info.Name, FRoot.get());
     parent->AppendChild(child);
     child->Attributes = FileAttributesOf(info.HasMode ? info.Mode : S_IFDIR | 0755, info.Name, 0, 0) | faDirectory;
@@ -938,19 +936,18 @@ bool TNcduTreeBuilder::EndFolder()
     TFolderData* node = open.Node;
     TFolderData* parent = Current();
     if (node) {
-        if (!FTally->MoveInto(*node))
+        const bool inRange = FTallies.back().MoveInto(*node);
+        FTallies.pop_back();
+        if (!inRange)
             return Fail(QStringLiteral("The sizes add up beyond the 64-bit range"));
         if (TFolderTally::WantsFilesItem(*node))
             node->AppendChild(new TFolderData(node, true, std::string(), FRoot.get()));
-        node->TrimChildren();
         if (parent && !parent->AddChildTotals(node, false))
             return Fail(QStringLiteral("The sizes add up beyond the 64-bit range"));
     }
     if (FOpen.empty())
         return true;
     FPath.resize(FOpen.back().PathLength);
-    if (node) // a folder left out never took the parent's tally over
-        StartTally();
     return true;
 }
 
@@ -986,7 +983,7 @@ void TNcduTreeBuilder::AddFile(const TInfo& info)
     entry.Gid = info.Gid;
     entry.Mode = mode;
     entry.LastWriteTime = info.HasModified ? FileTimeFromUnix(info.ModifiedSeconds, 0) : 0;
-    FTally->AddFile(entry, FPath, true);
+    FTallies.back().AddFile(entry, FPath, true);
 }
 
 TRoot* TNcduTreeBuilder::Finish()

@@ -15,8 +15,7 @@ struct TFindRecord;
 // counters of its files (CountFile) and their statistics by extension,
 // owner and age, the newest access and change among them, the space its
 // subfolders occupy, and the largest files, which hear of every file at
-// once. A scan fills one per listing; the export reader one per stretch of
-// a folder's entries.
+// once. A scan fills one per listing, the export reader one per open folder.
 class TFolderTally {
 public:
     // compression: the files' compression flag as the folder gives it.
