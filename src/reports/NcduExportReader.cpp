@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -425,6 +424,10 @@ private:
     bool Scalar();
     // Fails: a value of this kind ("A string") where it does not belong.
     bool Unexpected(const QString& what);
+    // An array or object opening (+1) or closing (-1): while a value is
+    // passed over, only its depth counts. True when the mark was passed over
+    // (result: whether parsing goes on).
+    bool Skipped(int step, bool& result);
     bool Skip(EState returnTo)
     {
         FSkipDepth = 1;
@@ -507,6 +510,19 @@ bool TNcduExportParser::Unexpected(const QString& what)
     default:
         return Fail(QStringLiteral("The export goes on after its top folder"));
     }
+}
+
+bool TNcduExportParser::Skipped(int step, bool& result)
+{
+    if (FInput)
+        FInput->MarkToken();
+    if (FSkipDepth == 0)
+        return false;
+    FSkipDepth += step;
+    result = FSkipDepth <= MaximumSkipDepth || Fail(QStringLiteral("Values nested more than %1 levels deep").arg(MaximumSkipDepth));
+    if (FSkipDepth == 0)
+        FState = FSkipReturn;
+    return true;
 }
 
 bool TNcduExportParser::Bool(bool value)
@@ -626,13 +642,8 @@ bool TNcduExportParser::Key(const char* text, rapidjson::SizeType length, bool)
 
 bool TNcduExportParser::StartObject()
 {
-    if (FInput)
-        FInput->MarkToken();
-    if (FSkipDepth > 0) {
-        if (++FSkipDepth > MaximumSkipDepth)
-            return Fail(QStringLiteral("Values nested more than %1 levels deep").arg(MaximumSkipDepth));
-        return true;
-    }
+    if (bool result; Skipped(+1, result))
+        return result;
     switch (FState) {
     case stMetadata:
         FState = stMetaKey;
@@ -656,13 +667,8 @@ bool TNcduExportParser::StartObject()
 
 bool TNcduExportParser::EndObject(rapidjson::SizeType)
 {
-    if (FInput)
-        FInput->MarkToken();
-    if (FSkipDepth > 0) {
-        if (--FSkipDepth == 0)
-            FState = FSkipReturn;
-        return true;
-    }
+    if (bool result; Skipped(-1, result))
+        return result;
     if (FState == stMetaKey) {
         FState = stRoot;
         return true;
@@ -673,13 +679,8 @@ bool TNcduExportParser::EndObject(rapidjson::SizeType)
 
 bool TNcduExportParser::StartArray()
 {
-    if (FInput)
-        FInput->MarkToken();
-    if (FSkipDepth > 0) {
-        if (++FSkipDepth > MaximumSkipDepth)
-            return Fail(QStringLiteral("Values nested more than %1 levels deep").arg(MaximumSkipDepth));
-        return true;
-    }
+    if (bool result; Skipped(+1, result))
+        return result;
     switch (FState) {
     case stTop:
         FState = stMajor;
@@ -701,13 +702,8 @@ bool TNcduExportParser::StartArray()
 
 bool TNcduExportParser::EndArray(rapidjson::SizeType)
 {
-    if (FInput)
-        FInput->MarkToken();
-    if (FSkipDepth > 0) {
-        if (--FSkipDepth == 0)
-            FState = FSkipReturn;
-        return true;
-    }
+    if (bool result; Skipped(-1, result))
+        return result;
     switch (FState) {
     case stEntries:
         if (--FDepth == 0)
