@@ -50,15 +50,25 @@ test-tsan: deps
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L engine -j $(JOBS)
 
 # The report readers under libFuzzer for a bounded time, seeded with reports
-# and a history file the built program writes.
+# and a history file the built program writes; then the ncdu export reader,
+# seeded with exports of ncdu and of ours (plain and compressed), for a third
+# of the time.
+NCDU_FUZZ_SECONDS = $(shell echo $$(( $(FUZZ_SECONDS) / 3 )))
 test-fuzz: test-release
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_FUZZ=ON -DKELVANE_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target report_fuzzer
-	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/home && mkdir -p $(FUZZ_BUILD)/corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target report_fuzzer ncdu_fuzzer
+	rm -rf $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/ncdu-corpus $(FUZZ_BUILD)/home && mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/ncdu-corpus
 	XDG_DATA_HOME=$(CURDIR)/$(FUZZ_BUILD)/home XDG_CONFIG_HOME=$(CURDIR)/$(FUZZ_BUILD)/home \
 	  ./$(BUILD)/bin/dromlet /NOGUI /XML $(FUZZ_BUILD)/corpus/src.xml src /XML $(FUZZ_BUILD)/corpus/tests.xml tests
+	XDG_DATA_HOME=$(CURDIR)/$(FUZZ_BUILD)/home XDG_CONFIG_HOME=$(CURDIR)/$(FUZZ_BUILD)/home \
+	  ./$(BUILD)/bin/dromlet /NOGUI /NCDU $(FUZZ_BUILD)/ncdu-corpus/ours.ncdu bench
 	cp "$(FUZZ_BUILD)/home/Brask Software/Kelvane Professional/scanhistory.xml" $(FUZZ_BUILD)/corpus/
-	./$(FUZZ_BUILD)/bin/report_fuzzer $(FUZZ_BUILD)/corpus -max_total_time=$(FUZZ_SECONDS) -max_len=100000 -print_final_stats=1
+	ncdu --ignore-config -0 -e -o $(FUZZ_BUILD)/ncdu-corpus/cmake.ncdu cmake
+	ncdu --ignore-config -0 -o- scripts | zstd -q > $(FUZZ_BUILD)/ncdu-corpus/scripts.ncdu.zst
+	ncdu --ignore-config -0 -o- docs | gzip > $(FUZZ_BUILD)/ncdu-corpus/docs.ncdu.gz
+	./$(FUZZ_BUILD)/bin/report_fuzzer $(FUZZ_BUILD)/corpus -max_total_time=$$(( $(FUZZ_SECONDS) - $(NCDU_FUZZ_SECONDS) )) -max_len=100000 -print_final_stats=1
+	UBSAN_OPTIONS=suppressions=$(CURDIR)/tests/reports/ubsan-rapidjson.supp \
+	  ./$(FUZZ_BUILD)/bin/ncdu_fuzzer $(FUZZ_BUILD)/ncdu-corpus -max_total_time=$(NCDU_FUZZ_SECONDS) -max_len=100000 -print_final_stats=1
 
 bench: build
 	bash bench/run.sh

@@ -9,6 +9,8 @@ echo "== scan"
 BUILD=$BUILD bash bench/scan_bench.sh
 echo "== file search (biggest, oldest and temporary files of the generated tree, against the floor walk)"
 BUILD=$BUILD bash bench/search_bench.sh
+echo "== ncdu exports"
+BUILD=$BUILD bash bench/ncdu_bench.sh
 echo "== tree view"
 "./$BUILD/bin/tree_view_bench"
 echo "== details list (longest event-loop stall while a folder of 100,000 files is listed; under 50 ms)"

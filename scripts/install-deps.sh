@@ -11,9 +11,10 @@ PACKAGES=(
   # engine libraries
   libpugixml-dev libxml2-dev libacl1-dev libgsf-1-dev libglib2.0-dev
   libssl-dev libzip-dev libxlsxwriter-dev libcurl4-openssl-dev libsecret-1-dev
+  rapidjson-dev libzstd-dev zlib1g-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  hyperfine ncdu gdu time util-linux acl attr python3
+  hyperfine ncdu gdu time util-linux acl attr python3 zstd gzip
   # outputs read back by independent readers: workbooks, mail, printed pages
   python3-openpyxl python3-aiosmtpd poppler-utils openssl
   # windows without a display, screenshots, locales for formatting tests

@@ -16,6 +16,7 @@ const QStringList& ValueSwitches()
         QStringLiteral("/EMAIL"),        QStringLiteral("/EXPAND"),    QStringLiteral("/EXTENSIONSLIST"),
         QStringLiteral("/USERSLIST"),    QStringLiteral("/TITLE"),     QStringLiteral("/FILTER"),
         QStringLiteral("/EXCLUDE"),      QStringLiteral("/OPEN"),      QStringLiteral("/LISTSEPARATOR"),
+        QStringLiteral("/NCDU"),
     };
     return list;
 }
@@ -206,6 +207,10 @@ private:
             FileOutput(P::ppExcel, value, EStampStyle::A, &P::ExcelFile);
         else if (sw == QLatin1String("/XML")) {
             FileOutput(P::ppXml, value, EStampStyle::A, &P::XmlFile);
+            if (FReport >= 0)
+                FRun.QuitRequested = true;
+        } else if (sw == QLatin1String("/NCDU")) {
+            FileOutput(P::ppNcdu, value, EStampStyle::A, &P::NcduFile);
             if (FReport >= 0)
                 FRun.QuitRequested = true;
         } else if (sw == QLatin1String("/SAVE"))
@@ -492,6 +497,7 @@ QString CommandLineHelp()
         "\n"
         "Outputs (written when the scan of each later path has finished):\n"
         "  /XML file             XML report (stamp style A with /DATE)\n"
+        "  /NCDU file            ncdu export, which \"ncdu -f file\" opens (stamp style A)\n"
         "  /SAVE file            text report; .csv writes CSV (stamp style B)\n"
         "  /HTML file            HTML report (stamp style B)\n"
         "  /EXCEL file           spreadsheet report (stamp style A)\n"
@@ -512,7 +518,8 @@ QString CommandLineHelp()
         "  /TITLE text           title of the roots of later paths\n"
         "  /FILTER patterns      count only matching files (e.g. \"*.iso *.img\")\n"
         "  /EXCLUDE patterns     leave matching files and folders out\n"
-        "  /OPEN file            load an XML report instead of scanning\n"
+        "  /OPEN file            load an XML report or an ncdu export (also compressed\n"
+        "                        with zstd or gzip) instead of scanning\n"
         "  /LISTSEPARATOR c      separator of lists and CSV files\n"
         "  /RESTRICTED           restricted mode (folders from $KELVANE only)\n"
         "  /CONTEXT folder       scan a folder from the file manager's menu\n"

@@ -16,7 +16,7 @@ struct TCommandStep {
         SetOption,        // Name = Value for this run
         SetIncludePatterns, // Value
         SetExcludePatterns, // Value
-        OpenReport,       // Path: load an XML report as a root
+        OpenReport,       // Path: load an XML report or an ncdu export as a root
         CompareNow,       // Path: compare the loaded report Report with a report at once
         ExportNow,        // PostProcessing (one flag): export the loaded report Report at once
         ChartForm,        // Value "pie" or "bar"

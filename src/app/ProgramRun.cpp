@@ -9,6 +9,7 @@
 #include "reports/AggregateList.h"
 #include "reports/FileList.h"
 #include "reports/HtmlExport.h"
+#include "reports/NcduExportWriter.h"
 #include "reports/SpreadsheetExport.h"
 #include "reports/TextExport.h"
 #include "reports/XMLReportComparer.h"
@@ -55,6 +56,7 @@ TProgramRun::TProgramRun(TGlobalOptions& options, const QStringList& arguments, 
         FRoots->HistoryFilePath = options.HistoryFilePath();
         FRoots->Restricted = FRun.Restricted;
         FRoots->AllowedFolders = qEnvironmentVariable("KELVANE").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        FRoots->ExportCountingSettings = [&options] { return options.ScanSettings(); };
         connect(FRoots, &TRoots::ScanStarted, this, [this](TRoot* root) { FOptions.NoteRecentlyScanned(root->Path); });
         connect(FRoots, &TRoots::ScanEnded, this, &TProgramRun::RootScanEnded);
         connect(FRoots, &TRoots::RootFailed, this, [this] { RaiseStatus(1); });
@@ -94,7 +96,7 @@ bool TProgramRun::ScanPath(const QString& path, const TPostProcessInformation* p
     // the scans happen to end.
     TPostProcessInformation named = *postProcessing;
     auto name = [this](TPostProcessInformation& p) {
-        for (QString* file : {&p.ExcelFile, &p.HtmlFile, &p.TextFile, &p.ChartFile, &p.XmlFile, &p.ExtensionsFile, &p.UsersFile})
+        for (QString* file : {&p.ExcelFile, &p.HtmlFile, &p.TextFile, &p.ChartFile, &p.XmlFile, &p.NcduFile, &p.ExtensionsFile, &p.UsersFile})
             if (!file->isEmpty())
                 *file = OutputName(*file);
         if (p.Flags & TPostProcessInformation::ppPrint)
@@ -180,6 +182,11 @@ void TProgramRun::RunPostProcessing(TRoot& root, const TPostProcessInformation& 
     if (p.Flags & TPostProcessInformation::ppXml) {
         const QString& file = p.XmlFile;
         if (const QString error = SaveXMLReport(root, file); !error.isEmpty())
+            Fail(QStringLiteral("An error occurred while writing to the file: %1\r\nError: %2").arg(file, error));
+    }
+    if (p.Flags & TPostProcessInformation::ppNcdu) {
+        const QString& file = p.NcduFile;
+        if (const QString error = SaveNcduExport(root, file); !error.isEmpty())
             Fail(QStringLiteral("An error occurred while writing to the file: %1\r\nError: %2").arg(file, error));
     }
     if ((p.Flags & TPostProcessInformation::ppChart) && FActions.SaveChart)

@@ -1,8 +1,11 @@
 #include "XMLReportReader.h"
 
+#include "NcduExportReader.h"
+#include "ReportInput.h"
 #include "ReportParts.h"
 #include "ReportReader.h"
 #include "lib/platform/InputFile.h"
+#include "scan/Roots.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -61,14 +64,31 @@ TRoot* LoadXMLReport(TRoots& roots, const QString& fileName, QString* error, con
 {
     // The first opening fixes the file: the parts open that very file again
     // (through its descriptor), even if a new report has replaced it since.
-    int first = -1;
-    return ReadReport(roots, [&fileName, &first](QString* why) -> std::unique_ptr<QIODevice> {
+    QString reason;
+    std::unique_ptr<QFile> file = OpenRegularFile(fileName, &reason);
+    if (!file) {
+        if (error)
+            *error = QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(fileName, reason);
+        return nullptr;
+    }
+    const int first = file->handle();
+    TReportContent content = OpenReportContent(std::move(file));
+    if (IsNcduExport(*content.Content)) {
+        const TScanSettings settings = roots.ExportCountingSettings ? roots.ExportCountingSettings() : TScanSettings();
+        return ReadNcduExport(roots, content, settings, error, progress);
+    }
+    if (content.Compressed) {
+        // A compressed report is read as it streams, in one pass.
+        TReportReader reader(roots, progress);
+        return reader.Read(*content.Content, error);
+    }
+    std::unique_ptr<QIODevice> opened = std::move(content.File);
+    return ReadReport(roots, [&opened, &fileName, first](QString* why) -> std::unique_ptr<QIODevice> {
+        if (opened)
+            return std::move(opened);
         QString reason;
-        if (auto file = OpenRegularFile(first < 0 ? fileName : QStringLiteral("/proc/self/fd/%1").arg(first), &reason)) {
-            if (first < 0)
-                first = file->handle();
+        if (auto file = OpenRegularFile(QStringLiteral("/proc/self/fd/%1").arg(first), &reason))
             return file;
-        }
         if (why)
             *why = QStringLiteral("Could not parse XML file %1!\r\n\r\n%2").arg(fileName, reason);
         return nullptr;

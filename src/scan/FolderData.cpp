@@ -356,20 +356,21 @@ QString TFolderData::GetDisplayName() const
     return caption;
 }
 
-void TFolderData::AddChildTotals(TFolderData* child, bool carryUp)
+bool TFolderData::AddChildTotals(TFolderData* child, bool carryUp)
 {
     // Up through the ancestors that have ended their own listing (one still
     // listing passes the totals on when it ends), with one clock reading.
     const uint32_t tick = TickCount();
     for (TFolderData* node = this;; node = node->Parent) {
-        node->SizeData().Add(child->SizeData());
+        if (!node->SizeData().CheckedAdd(child->SizeData()))
+            return false;
         if (FileTimeHigh(child->LastAccessDate) > FileTimeHigh(node->LastAccessDate))
             node->LastAccessDate = child->LastAccessDate;
         if (FileTimeHigh(child->LastChangeDate) > FileTimeHigh(node->LastChangeDate))
             node->LastChangeDate = child->LastChangeDate;
         node->UpdateTick.store(tick, std::memory_order_relaxed);
         if (!carryUp || !node->Parent)
-            return;
+            return true;
         carryUp = !node->Parent->IsScanning();
     }
 }

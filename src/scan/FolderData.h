@@ -97,7 +97,9 @@ public:
     TFileAggregates SubtreeAggregates() const;
 
     // --- counters moving between nodes (under the root's lock)
-    void AddChildTotals(TFolderData* child, bool carryUp);
+    // False where a counter would leave the 64-bit range (only values from a
+    // file get there): that node and those above it keep their totals.
+    bool AddChildTotals(TFolderData* child, bool carryUp);
     // Content disappeared or shrank by delta: this node and every ancestor
     // lose it (from the files counters first with fromFiles). Returns the
     // node whose totals went negative (its branch must be scanned again), or

@@ -19,6 +19,7 @@ struct TPostProcessInformation {
         ppCompare = 0x0200,
         ppExtensionsList = 0x0400,
         ppUsersList = 0x0800,
+        ppNcdu = 0x1000,
     };
 
     uint16_t Flags = 0;
@@ -31,6 +32,7 @@ struct TPostProcessInformation {
     QString CompareFile;
     QString ExtensionsFile;
     QString UsersFile;
+    QString NcduFile;
     bool PrintFirstLevelOnly = false;
     // The printer the report goes to, named with the outputs when the scan
     // starts (a PDF file is numbered like the other files); empty: the option's.

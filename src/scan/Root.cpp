@@ -197,14 +197,10 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
     Aborted = false;
     ExcludedObjects = 0;
     FilesSeen = 0;
+    TakeCountingSettings(settings);
     ArchiveBitFilesOnly = Settings.ArchiveBitFilesOnly;
     CreatedPastDaysOnly = Settings.CreatedPastDaysOnly;
-    ExcludePatterns.Assign(Settings.ExcludePatterns);
-    IncludePatterns.Assign(Settings.IncludePatterns);
-    ExcludePatterns.ListName = QStringLiteral("ExcludePatterns");
-    IncludePatterns.ListName = QStringLiteral("IncludePatterns");
     CollectFileAges = true;
-    TopFiles = std::make_unique<TTopSizeFileList>(Settings.NumberOfTopFiles);
     ScanStartTime = DateTimeToFileTime(QDateTime::currentDateTimeUtc());
     CreationThreshold = DateTimeToFileTime(QDateTime::currentDateTime().addDays(-CreatedPastDaysOnly));
     if (postProcessing && outputsPending)
@@ -225,6 +221,16 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
     QueueJob(folder);
     emit Roots.ScanStarted(this);
     return true;
+}
+
+void TRoot::TakeCountingSettings(const TScanSettings& settings)
+{
+    Settings = settings;
+    ExcludePatterns.Assign(Settings.ExcludePatterns);
+    IncludePatterns.Assign(Settings.IncludePatterns);
+    ExcludePatterns.ListName = QStringLiteral("ExcludePatterns");
+    IncludePatterns.ListName = QStringLiteral("IncludePatterns");
+    TopFiles = std::make_unique<TTopSizeFileList>(Settings.NumberOfTopFiles);
 }
 
 TTopSizeFileList& TRoot::GetTopFiles()

@@ -47,6 +47,9 @@ public:
     void ScanFinished();
 
     void RefreshVolumeInfo(bool full);
+    // The settings files are counted by (hard links, statistics, the files
+    // item), with their name filters and an empty list of largest files.
+    void TakeCountingSettings(const TScanSettings& settings);
     int32_t ListRootPath();
     void QueueJob(TFolderData* folder, bool isRescan = false, int compressionAction = 0, std::string path = {}, int parentFd = -1);
     // True while fewer jobs wait than the pool may have threads: a new

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -74,6 +75,10 @@ public:
     QStringList AllowedFolders;
     bool IsAllowed(const QString& path) const;
     bool Closing = false;
+    // The settings that count the files of a loaded ncdu export (hard
+    // links, statistics, filters, largest files), asked for at each loading;
+    // unset: the defaults.
+    std::function<TScanSettings()> ExportCountingSettings;
     // Worker threads per root; 0: eight per processor.
     int ThreadLimit = 0;
     // Roots that scan at once; more wait for their turn, so that a command

@@ -1,7 +1,6 @@
 #include "ScanJob.h"
 
-#include "CountFile.h"
-#include "FileAggregates.h"
+#include "FolderTally.h"
 #include "FolderData.h"
 #include "Root.h"
 #include "Roots.h"
@@ -83,14 +82,8 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
 {
     TRoot& root = *Root;
     const TScanSettings& settings = root.Settings;
-    TSizeData files;
-    TSizeData charge; // one cluster per subfolder on file systems where folders occupy space
-    TFileTime newestAccess = 0;
-    TFileTime newestChange = 0;
-    files.Compression = (folder->Parent && (folder->Attributes & (faCompressed | faSparse))) ? cfCompressed : cfUncompressed;
     bool merge = true;
-    TListingAggregates aggregates(settings.GroupExtensions, settings.GroupUsers, root.CollectFileAges, root.ScanStartTime);
-    TTopSizeFileList& topFiles = root.GetTopFiles();
+    TFolderTally tally(root, (folder->Parent && (folder->Attributes & (faCompressed | faSparse))) ? cfCompressed : cfUncompressed);
 
     bool list = true;
     if (folder->Attributes & faReparsePoint) {
@@ -131,19 +124,13 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
 
     if (list) {
         TFindRecord entry;
-        TSizeData single;
         while (lister.Next(entry)) {
             if (folder->IsAbortRequested() || IsCancelled())
                 break;
             if (entry.IsDirectory()) {
                 if (!root.ExcludePatterns.IsEmpty() && root.ExcludePatterns.Matches(entry.Name))
                     continue;
-                files.Folders += 1;
-                if (root.FoldersOccupySpace) {
-                    charge.Allocated += root.BytesPerCluster;
-                    charge.Wasted += root.BytesPerCluster;
-                    charge.CDRom += 1;
-                }
+                tally.AddSubfolder();
                 auto* child = new TFolderData(folder, false, std::string(entry.Name), &root);
                 child->PendingListings.store(1, std::memory_order_relaxed);
                 folder->PendingListings.fetch_add(1, std::memory_order_relaxed);
@@ -175,15 +162,7 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
                 ScanFolder(childPath, child, symlink ? -1 : lister.Fd());
                 continue;
             }
-            if (!CountFile(root, entry, single, true))
-                continue;
-            files.Add(single);
-            aggregates.AddFile(entry.Name, entry.Uid, entry.LastWriteTime, single);
-            topFiles.Consider(entry, path, root.Available);
-            if (FileTimeHigh(entry.LastAccessTime) > FileTimeHigh(newestAccess))
-                newestAccess = entry.LastAccessTime;
-            if (FileTimeHigh(entry.LastWriteTime) > FileTimeHigh(newestChange))
-                newestChange = entry.LastWriteTime;
+            tally.AddFile(entry, path, true);
         }
         if (lister.Error() != 0 && folder->Error == 0) {
             // A listing that broke off (the folder was deleted meanwhile, or
@@ -191,35 +170,17 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
             // began; subfolders found so far stay and pass their totals up.
             folder->Error = lister.Error();
             root.LastErrorFolder.store(folder);
-            TSizeData subfoldersOnly;
-            subfoldersOnly.Folders = files.Folders;
-            subfoldersOnly.Compression = files.Compression;
-            files = subfoldersOnly;
-            aggregates.Clear();
+            tally.DropFiles();
         }
     }
 
     if (IsCancelled())
         merge = false;
-    std::unique_ptr<TFileAggregates> own;
-    if (merge && !aggregates.IsEmpty())
-        own = std::make_unique<TFileAggregates>(aggregates.Finish());
     std::lock_guard lock(root.Lock);
-    if (merge) {
-        folder->FilesSizeData() = files;
-        folder->SetOwnAggregates(std::move(own));
-        TSizeData& size = folder->SizeData();
-        size.Add(files);
-        size.Add(charge);
-        if (FileTimeHigh(newestAccess) > FileTimeHigh(folder->LastAccessDate))
-            folder->LastAccessDate = newestAccess;
-        if (FileTimeHigh(newestChange) > FileTimeHigh(folder->LastChangeDate))
-            folder->LastChangeDate = newestChange;
-        folder->UpdateTick.store(TickCount(), std::memory_order_relaxed);
-        if (files.Files > 0 && (files.Folders > 0 || settings.AlwaysCreateFilesItem)) {
-            auto* item = new TFolderData(folder, true, std::string(), &root);
-            root.Roots.AddNewNode(item, Generation);
-        }
+    // Counters of a disk stay far inside the 64-bit range.
+    if (merge && tally.MoveInto(*folder) && TFolderTally::WantsFilesItem(*folder)) {
+        auto* item = new TFolderData(folder, true, std::string(), &root);
+        root.Roots.AddNewNode(item, Generation);
     }
     Release(folder, merge);
 }

@@ -75,7 +75,7 @@ void TFileCommands::OpenReport()
     if (!roots)
         return;
     TRoot* loaded = nullptr;
-    Run({EDialog::Open, tr("Open Kelvane XML Report"), ReportFilter, false, [&](const QString& file, const TReportProgress& progress) {
+    Run({EDialog::Open, tr("Open Kelvane XML Report or ncdu Export"), tr("Reports and ncdu exports (*.xml *.ncdu *.json *.zst *.gz);;All files (*)"), false, [&](const QString& file, const TReportProgress& progress) {
              QString error;
              loaded = LoadXMLReport(*roots, file, &error, progress);
              return error;

@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                        p.ExcelFile = "r_26-03-04_0506";
                    })}},
         TStepsCase{"/XML r.xml /DATE /data", {Scan("/data", P::ppXml, [](P& p) { p.XmlFile = "r.xml"; })}},
+        TStepsCase{"/DATE /NCDU out/host.ncdu /data",
+                   {Scan("/data", P::ppNcdu, [](P& p) { p.NcduFile = "out/host_26-03-04_0506.ncdu"; })}},
         TStepsCase{"/DATE /SAVE /tmp/a.b/report /data",
                    {Scan("/data", P::ppText, [](P& p) { p.TextFile = "/tmp/a.b/report_260304-0506"; })}},
         // Option overrides: values, booleans, sub-objects, unknown names.
@@ -138,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {WithPath(TCommandStep::OpenReport, "r.xml"), Export(P::ppExcel, [](P& p) { p.ExcelFile = "out.xls"; })}},
         TStepsCase{"/OPEN r.xml /XML out.xml",
                    {WithPath(TCommandStep::OpenReport, "r.xml"), Export(P::ppXml, [](P& p) { p.XmlFile = "out.xml"; })}},
+        TStepsCase{"/OPEN host.ncdu.zst /NCDU copy.ncdu",
+                   {WithPath(TCommandStep::OpenReport, "host.ncdu.zst"), Export(P::ppNcdu, [](P& p) { p.NcduFile = "copy.ncdu"; })}},
         TStepsCase{"/OPEN r.xml /COMPARE old.xml",
                    {WithPath(TCommandStep::OpenReport, "r.xml"), WithPath(TCommandStep::CompareNow, "old.xml")}},
         TStepsCase{"/COMPARE old.xml /data", {Scan("/data", P::ppCompare, [](P& p) { p.CompareFile = "old.xml"; })}},

@@ -20,7 +20,7 @@ namespace kelvane {
 namespace {
 
 constexpr long BufferSize = 64 * 1024;
-constexpr unsigned StatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_ATIME | STATX_MTIME
+constexpr unsigned StatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_ATIME | STATX_MTIME
     | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_BTIME;
 
 struct linux_dirent64 {
@@ -45,26 +45,15 @@ void FillRecord(const struct statx& st, std::string_view name, TFindRecord& r)
     r.Inode = st.stx_ino;
     r.LinkCount = st.stx_nlink;
     r.Uid = st.stx_uid;
+    r.Gid = st.stx_gid;
     r.Mode = st.stx_mode;
     r.LastAccessTime = ToFileTime(st.stx_atime);
     r.LastWriteTime = ToFileTime(st.stx_mtime);
     r.LastWriteNs = int64_t(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
     r.CreationTime = (st.stx_mask & STATX_BTIME) ? ToFileTime(st.stx_btime) : 0;
 
-    uint32_t a = faArchive;
+    uint32_t a = FileAttributesOf(st.stx_mode, name, r.Size, r.AllocatedSize);
     const unsigned type = st.stx_mode & S_IFMT;
-    if (type == S_IFDIR)
-        a |= faDirectory;
-    else if (type == S_IFLNK)
-        a |= faReparsePoint;
-    else if (type != S_IFREG)
-        a |= faSystem;
-    if (!name.empty() && name.front() == '.')
-        a |= faHidden;
-    if ((st.stx_mode & 0222) == 0 && type != S_IFLNK)
-        a |= faReadOnly;
-    if (type == S_IFREG && r.AllocatedSize < r.Size)
-        a |= faSparse;
     if (st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_COMPRESSED)
         a |= faCompressed;
     if (type == S_IFDIR && (st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
@@ -122,6 +111,25 @@ void GiveBack(char* buffer)
 }
 
 } // namespace
+
+uint32_t FileAttributesOf(uint32_t mode, std::string_view name, int64_t size, int64_t allocated)
+{
+    uint32_t a = faArchive;
+    const unsigned type = mode & S_IFMT;
+    if (type == S_IFDIR)
+        a |= faDirectory;
+    else if (type == S_IFLNK)
+        a |= faReparsePoint;
+    else if (type != S_IFREG)
+        a |= faSystem;
+    if (!name.empty() && name.front() == '.')
+        a |= faHidden;
+    if ((mode & 0222) == 0 && type != S_IFLNK)
+        a |= faReadOnly;
+    if (type == S_IFREG && allocated < size)
+        a |= faSparse;
+    return a;
+}
 
 int OpenFolder(const std::string& path)
 {

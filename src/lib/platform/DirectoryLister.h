@@ -39,11 +39,16 @@ struct TFindRecord {
     uint64_t Inode = 0;
     uint32_t LinkCount = 0;
     uint32_t Uid = 0;
+    uint32_t Gid = 0;
     uint32_t Mode = 0;
 
     bool IsDirectory() const { return Attributes & faDirectory; }
     bool IsReparsePoint() const { return Attributes & faReparsePoint; }
 };
+
+// The attributes of an entry from its mode (type and permission bits), name
+// and sizes: folder, link, special file, hidden, read-only, sparse.
+uint32_t FileAttributesOf(uint32_t mode, std::string_view name, int64_t size, int64_t allocated);
 
 // Lists one folder with getdents64 and statx relative to the open folder, so
 // no path length limit applies below it and nothing is allocated per entry.

@@ -1,0 +1,88 @@
+#include "FolderTally.h"
+
+#include "CountFile.h"
+#include "FolderData.h"
+#include "Root.h"
+#include "lib/platform/DirectoryLister.h"
+
+namespace kelvane {
+
+TFolderTally::TFolderTally(TRoot& root, uint32_t compression)
+    : FRoot(root)
+    , FAggregates(root.Settings.GroupExtensions, root.Settings.GroupUsers, root.CollectFileAges, root.ScanStartTime)
+{
+    FFiles.Compression = compression;
+}
+
+void TFolderTally::AddSubfolder()
+{
+    FFiles.Folders += 1;
+    if (FRoot.FoldersOccupySpace) {
+        FCharge.Allocated += FRoot.BytesPerCluster;
+        FCharge.Wasted += FRoot.BytesPerCluster;
+        FCharge.CDRom += 1;
+    }
+}
+
+bool TFolderTally::AddFile(const TFindRecord& entry, std::string_view folderPath, bool countSeen)
+{
+    TSizeData single;
+    if (!CountFile(FRoot, entry, single, countSeen))
+        return false;
+    if (FOutOfRange || !FFiles.CheckedAdd(single)) {
+        FOutOfRange = true; // the statistics would overflow as well: the caller gives up
+        return true;
+    }
+    FAggregates.AddFile(entry.Name, entry.Uid, entry.LastWriteTime, single);
+    FRoot.GetTopFiles().Consider(entry, folderPath, FRoot.Available);
+    if (FileTimeHigh(entry.LastAccessTime) > FileTimeHigh(FNewestAccess))
+        FNewestAccess = entry.LastAccessTime;
+    if (FileTimeHigh(entry.LastWriteTime) > FileTimeHigh(FNewestChange))
+        FNewestChange = entry.LastWriteTime;
+    return true;
+}
+
+void TFolderTally::DropFiles()
+{
+    TSizeData subfoldersOnly;
+    subfoldersOnly.Folders = FFiles.Folders;
+    subfoldersOnly.Compression = FFiles.Compression;
+    FFiles = subfoldersOnly;
+    FAggregates.Clear();
+}
+
+bool TFolderTally::MoveInto(TFolderData& folder)
+{
+    TSizeData files = folder.FilesSizeData();
+    TSizeData size = folder.SizeData();
+    if (FOutOfRange || !files.CheckedAdd(FFiles) || !size.CheckedAdd(FFiles) || !size.CheckedAdd(FCharge))
+        return false;
+    folder.FilesSizeData() = files;
+    folder.SizeData() = size;
+    if (!FAggregates.IsEmpty()) {
+        if (folder.OwnAggregates())
+            folder.EnsureOwnAggregates().AddAll(FAggregates.Finish());
+        else
+            folder.SetOwnAggregates(std::make_unique<TFileAggregates>(FAggregates.Finish()));
+    }
+    if (FileTimeHigh(FNewestAccess) > FileTimeHigh(folder.LastAccessDate))
+        folder.LastAccessDate = FNewestAccess;
+    if (FileTimeHigh(FNewestChange) > FileTimeHigh(folder.LastChangeDate))
+        folder.LastChangeDate = FNewestChange;
+    folder.UpdateTick.store(TickCount(), std::memory_order_relaxed);
+    const uint32_t compression = FFiles.Compression;
+    FFiles = TSizeData();
+    FFiles.Compression = compression;
+    FCharge = TSizeData();
+    FNewestAccess = FNewestChange = 0;
+    FAggregates.Clear();
+    return true;
+}
+
+bool TFolderTally::WantsFilesItem(const TFolderData& folder)
+{
+    const TSizeData& files = folder.FilesSizeData();
+    return files.Files > 0 && (files.Folders > 0 || folder.Root->Settings.AlwaysCreateFilesItem);
+}
+
+} // namespace kelvane
