@@ -1,6 +1,7 @@
 # Quick start:
 #   make run ARGS="/NOGUI /XML report.xml /usr"   installs, builds and runs dromlet
 #   make test                                     installs, builds and runs every test
+#   make install [DESTDIR=/tmp/stage]             builds and installs the file manager's column
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -9,7 +10,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test test-release test-asan test-tsan bench clean
+.PHONY: all deps build install run test test-release test-asan test-tsan bench clean
 
 all: build
 
@@ -19,6 +20,11 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The folder-size column goes into the file manager's extension folder
+# (pkg-config --variable=extensiondir libnautilus-extension-4), below DESTDIR when given.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 run: build
 	./$(BUILD)/bin/dromlet $(ARGS)

@@ -15,7 +15,10 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   hyperfine ncdu gdu time util-linux acl attr python3
   # windows without a display, screenshots, locales for formatting tests
-  xvfb xauth locales fonts-dejavu-core
+  xvfb xauth locales fonts-dejavu-core imagemagick
+  # the file manager's folder-size column: its headers, and the file manager
+  # itself with a session bus and its accessibility tree for the tests
+  libnautilus-extension-dev nautilus dbus-x11 at-spi2-core python3-pyatspi
 )
 
 SUDO=""

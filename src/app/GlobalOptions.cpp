@@ -70,6 +70,7 @@ void TGlobalOptions::Load()
         FLoadErrors.append(persistence.Errors);
         Columns.Load(Settings());
         Settings().beginGroup(QStringLiteral("Shell Column"));
+        ShellColumnEnabled = Settings().value(QStringLiteral("Enabled"), true).toBool();
         ShellColumnDecimals = qBound(0, Settings().value(QStringLiteral("Decimals"), 1).toInt(), 9);
         ShellColumnUnit = qBound(0, Settings().value(QStringLiteral("Unit"), int(viewtypes::Mega)).toInt(), 6);
         Settings().endGroup();
@@ -89,6 +90,7 @@ void TGlobalOptions::Save()
         persistence.SaveObject(FMedia[size_t(i)], FMedia[size_t(i)]->objectName(), FMedia[size_t(i)]->objectName());
     Columns.Save(Settings());
     Settings().beginGroup(QStringLiteral("Shell Column"));
+    Settings().setValue(QStringLiteral("Enabled"), ShellColumnEnabled);
     Settings().setValue(QStringLiteral("Decimals"), ShellColumnDecimals);
     Settings().setValue(QStringLiteral("Unit"), ShellColumnUnit);
     Settings().endGroup();

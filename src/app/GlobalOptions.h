@@ -121,7 +121,9 @@ public:
     // 0 means each volume's own cluster size; set by the options dialog.
     quint32 UserDefinedClusterSize = 0;
 
-    // Number format of the file-manager folder-size column ("Shell Column").
+    // The file-manager folder-size column ("Shell Column"): shown at all, and
+    // its number format. The column reads them from the settings file.
+    bool ShellColumnEnabled = true;
     int ShellColumnDecimals = 1;
     int ShellColumnUnit = viewtypes::Mega;
 

@@ -20,7 +20,7 @@ TListTable AggregateList(const TFolderData& folder, const TExportOptions& option
     if (options.SortType == stSize)
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Size > b.Size; });
     else if (options.SortType == stNone)
-        entries = aggregate.Entries();
+        entries.assign(aggregate.Entries().begin(), aggregate.Entries().end());
     const int64_t reference = folder.SizeData().Size;
     const bool compared = folder.Root && folder.Root->IsCompared;
     TListTable list;

@@ -66,6 +66,11 @@ uint32_t TAggregateKeys::InternShared(std::string_view utf8Key)
     std::unique_lock lock(t.Lock);
     if (auto it = t.Ids.find(folded); it != t.Ids.end())
         return it->second;
+    if (t.Keys.size() >= MaximumKeys - 1) {
+        if (t.Keys.size() == MaximumKeys - 1)
+            t.Keys.emplace_back("(more keys)");
+        return MaximumKeys - 1;
+    }
     const uint32_t id = uint32_t(t.Keys.size());
     t.Keys.emplace_back(utf8Key);
     t.Ids.emplace(folded, id);

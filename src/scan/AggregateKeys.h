@@ -13,6 +13,9 @@ namespace kelvane {
 // spelling seen is the one shown.
 class TAggregateKeys {
 public:
+    // Ids fit in 30 bits; keys beyond the last id share it.
+    static constexpr uint32_t MaximumKeys = 1u << 30;
+
     static uint32_t Intern(std::string_view utf8Key);
     static const std::string& Key(uint32_t id);
     // The keys of many ids (the second of each pair) under one lock.

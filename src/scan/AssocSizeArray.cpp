@@ -15,7 +15,7 @@ namespace {
 
 auto ByKey = [](const TAssocSizeArray::TEntry& e, uint32_t key) { return e.Key < key; };
 
-static_assert(sizeof(TAssocSizeArray::TEntry) == 48);
+static_assert(sizeof(TAssocSizeArray::TEntry) == 44);
 
 } // namespace
 
@@ -38,7 +38,7 @@ void TAssocSizeArray::TEntry::Add(const TSizeData& data)
     Wasted += data.Wasted;
     CDRom += data.CDRom;
     Files += data.Files;
-    Compression |= data.Compression;
+    Compression |= data.Compression & 3;
 }
 
 bool TAssocSizeArray::TEntry::CheckedAdd(const TSizeData& data)
@@ -51,7 +51,7 @@ bool TAssocSizeArray::TEntry::CheckedAdd(const TSizeData& data)
     Wasted = sum.Wasted;
     CDRom = sum.CDRom;
     Files = sum.Files;
-    Compression = sum.Compression;
+    Compression = sum.Compression & 3;
     return true;
 }
 

@@ -2,7 +2,11 @@
 #include "DisplayFormat.h"
 #include "SizeData.h"
 
+#include "lib/CompactVector.h"
+#include "lib/PackedInt64.h"
+
 #include <QString>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -14,16 +18,16 @@ class TKeyOrder;
 // case. Lookups for display return zeros for a missing key and never insert.
 class TAssocSizeArray {
 public:
-    // The counters of files: no folder count, and 48 bytes with the key,
-    // because a folder keeps several of them.
+    // The counters of files: no folder count, and 44 bytes with the key
+    // (counters at 4-byte alignment), because a folder keeps several of them.
     struct TEntry {
-        uint32_t Key; // see TAggregateKeys
-        uint32_t Compression = 0;
-        int64_t Size = 0;
-        int64_t Allocated = 0;
-        int64_t Wasted = 0;
-        int64_t CDRom = 0;
-        int64_t Files = 0;
+        uint32_t Key : 30;            // see TAggregateKeys, which hands out fewer than 2^30 ids
+        uint32_t Compression : 2 = 0; // TCompressionFlag bits
+        TPackedInt64 Size{};
+        TPackedInt64 Allocated{};
+        TPackedInt64 Wasted{};
+        TPackedInt64 CDRom{};
+        TPackedInt64 Files{};
 
         TSizeData Data() const;
         void Add(const TSizeData& data);
@@ -55,7 +59,7 @@ public:
 
     int Count() const { return int(FEntries.size()); }
     bool IsEmpty() const { return FEntries.empty(); }
-    const std::vector<TEntry>& Entries() const { return FEntries; }
+    std::span<const TEntry> Entries() const { return FEntries; }
     // The entries in the order of their keys (ignoring case).
     std::vector<TEntry> SortedEntries() const;
     // The same with each entry's key.
@@ -76,7 +80,7 @@ protected:
     TEntry& GetSizeDataOfText(const QString& normalizedKey);
     TSizeData LookupText(const QString& normalizedKey) const;
 
-    std::vector<TEntry> FEntries; // sorted by key id
+    TCompactVector<TEntry> FEntries; // sorted by key id
 };
 
 // Keys: lower-case extensions with the dot (".txt"); "." for files without one.

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <sys/sysmacros.h>
 #include <QMimeDatabase>
 #include <algorithm>
 #include <chrono>
@@ -216,6 +217,16 @@ TSizeData TFolderData::ShownCounters() const
     if (!Root->UserFilter.isEmpty())
         return aggregates.Users.Lookup(Root->UserFilter);
     return aggregates.Extensions.Lookup(Root->ExtensionFilter);
+}
+
+uint64_t TFolderData::Device() const
+{
+    return makedev(FDevice >> 20, FDevice & 0xFFFFF);
+}
+
+void TFolderData::SetDevice(uint64_t device)
+{
+    FDevice = (major(device) << 20) | (minor(device) & 0xFFFFF);
 }
 
 const TFileAggregates* TFolderData::OwnAggregates() const
@@ -482,4 +493,4 @@ void TFolderData::ExpandToLevel(int levels, int minimumMB, int viewType, bool cl
 
 } // namespace kelvane
 // A scan keeps one node per folder: keep an eye on the size.
-static_assert(sizeof(kelvane::TFolderData) <= 256);
+static_assert(sizeof(kelvane::TFolderData) <= 248); // 256 with the allocator's header

@@ -139,8 +139,9 @@ public:
     TFileTime LastAccessDate = 0;
     TFileTime LastChangeDate = 0;
     TFileTime CreationDate = 0;
-    uint64_t Device = 0; // of the folder itself, for the cycle guard
-    uint64_t Inode = 0;
+    uint64_t Inode = 0; // of the folder itself, for the cycle guard, with Device()
+    uint64_t Device() const;
+    void SetDevice(uint64_t device);
     std::atomic<uint32_t> UpdateTick{0};
     // While scanning: the folder's own listing and its subfolders' branches
     // not yet ended; the last to end hands the folder's totals to its parent.
@@ -153,6 +154,9 @@ private:
     // and this one (a bit fdFilesItem and fdFileItem leave free).
     static constexpr uint8_t FixedBelowReparsePoint = 0x01;
     uint8_t FFixedFlags = 0; // beside Flags: nodes are many, padding counts
+    // The kernel's own device number (12-bit major, 20-bit minor) fits in
+    // 32 bits, where the system's interface widens it to 64.
+    uint32_t FDevice = 0;
 
 public:
     int32_t Error = 0;

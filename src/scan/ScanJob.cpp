@@ -24,7 +24,7 @@ namespace {
 bool LeadsIntoOwnBranch(const TFolderData* folder, uint64_t device, uint64_t inode)
 {
     for (const TFolderData* p = folder->Parent; p; p = p->Parent)
-        if (p->Device == device && p->Inode == inode)
+        if (p->Device() == device && p->Inode == inode)
             return true;
     return false;
 }
@@ -105,7 +105,7 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
     if (list) {
         // A plain subfolder's device and inode came with its parent's listing.
         TFindRecord known;
-        known.Device = folder->Device;
+        known.Device = folder->Device();
         known.Inode = folder->Inode;
         const TFindRecord* self = folder->Parent && !(folder->Attributes & faReparsePoint) ? &known : nullptr;
         const int32_t error = parentFd >= 0 ? lister.OpenAt(parentFd, folder->Name, self) : lister.Open(path, self);
@@ -124,7 +124,7 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
             list = false;
         }
         if (list) {
-            folder->Device = lister.Self().Device;
+            folder->SetDevice(lister.Self().Device);
             folder->Inode = lister.Self().Inode;
         }
     }
@@ -149,7 +149,7 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
                 folder->PendingListings.fetch_add(1, std::memory_order_relaxed);
                 child->Attributes = entry.Attributes;
                 child->CreationDate = entry.CreationTime;
-                child->Device = entry.Device;
+                child->SetDevice(entry.Device);
                 child->Inode = entry.Inode;
                 if ((folder->Attributes & faReparsePoint) || folder->IsBelowReparsePoint())
                     child->MarkBelowReparsePoint();

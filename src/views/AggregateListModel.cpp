@@ -39,7 +39,7 @@ void TAggregateListModel::SetFolder(const TFolderData* folder)
     beginResetModel();
     FFolder = folder;
     FAggregates = folder ? folder->SubtreeAggregates() : TFileAggregates();
-    FRows = Array().Entries();
+    FRows.assign(Array().Entries().begin(), Array().Entries().end());
     FReference = folder ? folder->SizeData().Size : 0;
     FCompared = folder && folder->Root && folder->Root->IsCompared;
     FLimit = folder && folder->Root ? (FExtensions ? folder->Root->ExtensionFilter : folder->Root->UserFilter) : QString();

@@ -3,10 +3,10 @@
 #include "app/PublishedProperties.h"
 #include "app/SettingsPersistence.h"
 #include "app/XmlPersistence.h"
+#include "column/ShellColumnSettings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -339,22 +339,24 @@ TEST_F(GlobalOptionsFile, RunOverridesAreNeverSaved)
     EXPECT_EQ(o.Decimals, 2);
 }
 
-TEST_F(GlobalOptionsFile, ShellColumnValuesReadableWithoutQt)
+TEST_F(GlobalOptionsFile, ShellColumnValuesReachTheColumn)
 {
     {
         TGlobalOptions o;
+        o.ShellColumnEnabled = false;
         o.ShellColumnDecimals = 2;
         o.ShellColumnUnit = viewtypes::Giga;
         o.Save();
     }
-    const QByteArray file = QSettings().fileName().toLocal8Bit();
-    GKeyFile* keys = g_key_file_new();
-    ASSERT_TRUE(g_key_file_load_from_file(keys, file.constData(), G_KEY_FILE_NONE, nullptr));
-    GError* error = nullptr;
-    EXPECT_EQ(g_key_file_get_integer(keys, "Shell%20Column", "Decimals", &error), 2);
-    EXPECT_EQ(error, nullptr);
-    EXPECT_EQ(g_key_file_get_integer(keys, "Shell%20Column", "Unit", &error), 3);
-    g_key_file_free(keys);
+    // The column reads the file without Qt.
+    ASSERT_EQ(QSettings().fileName().toStdString(), pelmark::SettingsFilePath());
+    pelmark::TShellColumnSettings column;
+    column.Refresh(pelmark::SettingsFilePath());
+    EXPECT_FALSE(column.Enabled);
+    EXPECT_EQ(column.Decimals, 2);
+    EXPECT_EQ(column.Unit, pelmark::Giga);
+    EXPECT_FALSE(column.AllocatedSpace);
+    EXPECT_FALSE(TGlobalOptions().ShellColumnEnabled);
 }
 
 TEST(GlobalOptions, NoGuiSwitch)

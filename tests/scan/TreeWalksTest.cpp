@@ -4,6 +4,7 @@
 #include "scan/TreeWalks.h"
 
 #include <functional>
+#include <sys/sysmacros.h>
 #include <memory>
 #include <set>
 
@@ -110,5 +111,16 @@ TEST_F(TreeWalksScan, FoldersBelowTheSizeAreTakenOutAndTheTotalsStay)
         EXPECT_EQ(left, c.Left) << c.MinimumMB;
         EXPECT_TRUE(top.SizeData() == before) << c.MinimumMB;
         Roots->Clear();
+    }
+}
+
+// Folders keep the kernel's 32-bit device number; the widened number that
+// listings report comes back unchanged for every device the kernel can name.
+TEST(FolderDevice, KeepsEveryKernelDeviceNumber)
+{
+    TFolderData folder(nullptr, false, "/", nullptr);
+    for (const auto& [major, minor] : {std::pair<unsigned, unsigned>{0, 0}, {8, 1}, {259, 3}, {0, 1048575}, {4095, 1048575}, {254, 65536}}) {
+        folder.SetDevice(makedev(major, minor));
+        EXPECT_EQ(folder.Device(), makedev(major, minor)) << major << ":" << minor;
     }
 }
