@@ -25,9 +25,10 @@ constexpr size_t NameBlockSize = 1 << 20;
 // small blocks.
 constexpr int64_t WholeSampleLimit = 64 * 1024;
 constexpr size_t SampleSize = 4096;
-// Files read side by side at most, and the bytes of their blocks together.
+// Files read side by side at most, and the block read from each at a time:
+// small, so that comparing and digesting find the bytes still in the cache.
 constexpr size_t MaxFilesSideBySide = 256;
-constexpr size_t SideBySideBytes = 16 << 20;
+constexpr size_t SideBySideBlock = 128 * 1024;
 // Reading threads for the content comparison by default: comparing and
 // digesting keep a core busy each, and two were measured faster than one.
 const unsigned DefaultReadingThreads = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
@@ -202,12 +203,14 @@ public:
             char* Block;
         };
         const int64_t size = FStore[tied[0]->Index].Size;
-        const size_t blockSize = std::clamp<size_t>(SideBySideBytes / count, 64 * 1024, ContentBlockSize);
-        if (FBlocks.size() < count * blockSize)
-            FBlocks.resize(count * blockSize);
+        const size_t blockSize = std::min<size_t>(SideBySideBlock, size_t(std::max<int64_t>(size, 1)));
+        if (FBlocksSize < count * blockSize) {
+            FBlocksSize = count * blockSize;
+            FBlocks = std::make_unique_for_overwrite<char[]>(FBlocksSize);
+        }
         std::vector<TFile> files;
         for (size_t i = 0; i < count; ++i) {
-            TFile file{tied[i], -1, {}, FBlocks.data() + files.size() * blockSize};
+            TFile file{tied[i], -1, {}, FBlocks.get() + files.size() * blockSize};
             file.Fd = Open(tied[i]->Index, file.Stat);
             if (file.Fd < 0) {
                 tied[i]->State = TProbe::Unreadable;
@@ -346,7 +349,8 @@ private:
     const std::vector<std::string>& FLocalFolders;
     const bool FKeepLastAccessTime;
     TContentBuffer FBuffer;
-    std::vector<char> FBlocks;
+    std::unique_ptr<char[]> FBlocks; // the blocks of files read side by side
+    size_t FBlocksSize = 0;
     int32_t FFolder = -1;
     int FFolderFd = -1;
 };

@@ -21,8 +21,8 @@ struct TFoundFile {
 };
 
 struct TFileOperationReport {
-    int64_t FreedBytes = 0; // bytes of the originals no longer in their place
-    int Done = 0;           // items removed from their place
+    int64_t FreedBytes = 0; // bytes of the regular files no longer in their place
+    int Done = 0;           // items handled whole (a folder with all its content)
     QStringList Failures;   // "path: reason" lines
     bool Ok() const { return Failures.isEmpty(); }
 };
@@ -39,18 +39,21 @@ struct TFileOperationReport {
 TFileOperationReport MoveToFolder(const std::vector<TFoundFile>& items, const QString& target);
 
 // Adds the items to the ZIP archive (created, or extended when it exists)
-// under their paths without the leading "/"; a folder item adds its content
-// and stays, empty. The originals are removed only after the archive has been
-// written and every new entry read back. progress receives 0 to 100.
+// under their paths without the leading "/" (Deflate; ZIP64 where sizes need
+// it); a folder item adds its content and stays, empty. A name already in the
+// archive is never replaced: that item stays and is reported. The originals
+// are removed only after the archive has been closed and every new entry read
+// back (size and CRC). progress receives 0 to 100.
 TFileOperationReport MoveToZip(const std::vector<TFoundFile>& items, const QString& zipPath,
                                std::function<void(int percent)> progress = {});
 
 // Moves the items to the freedesktop trash. An item the trash refuses stays
-// where it is.
+// where it is; it is never deleted instead. A name that is not UTF-8 goes to
+// the trash with each such byte written as %XX.
 TFileOperationReport MoveToTrash(const std::vector<TFoundFile>& items);
 
 // Deletes the items for good; a folder with its content, never following a
-// symbolic link out of it.
+// symbolic link out of it nor entering another file system mounted in it.
 TFileOperationReport DeleteFiles(const std::vector<TFoundFile>& items);
 
 } // namespace kelvane
