@@ -22,6 +22,9 @@ PACKAGES=(
   # the file manager's folder-size column: its headers, and the file manager
   # itself with a session bus and its accessibility tree for the tests
   libnautilus-extension-dev nautilus dbus-x11 at-spi2-core python3-pyatspi
+  # file servers over SMB (the tests start their own smbd), the user's crontab,
+  # desktop entries and the desktop mail client
+  samba smbclient libsmbclient-dev cron xdg-utils desktop-file-utils
 )
 
 SUDO=""
