@@ -116,30 +116,32 @@ struct TCandidateStore {
         return x.NameView() < y.NameView();
     }
 
-    TDuplicateEntry Entry(uint32_t i, const QByteArray& md5 = {}) const
+    TDuplicateEntry Entry(uint32_t i) const
     {
         const TCandidate& c = (*this)[i];
         return TDuplicateEntry{Folders[size_t(c.Folder)], QByteArray(c.Name, qsizetype(c.NameLength)), c.Size,
-                               c.LastWriteTime, md5};
+                               c.LastWriteTime};
     }
 };
 
 // What is known of one candidate's content.
 struct TProbe {
-    enum TState : uint8_t { Unread, Sampled, Digested, Unreadable };
+    enum TState : uint8_t { Unread, Sampled, Compared, Unreadable };
     uint32_t Index;
     TState State = Unread;
     size_t Sample = 0; // hash of the whole content, or of its start, middle and end blocks
-    std::array<unsigned char, 16> Md5{};
+    // Equal for files of equal content among those of one size and sample:
+    // the number of their set when read side by side, or their MD5.
+    std::array<unsigned char, 16> Content{};
 };
 
 // Reads candidates for the content comparison. First a sample of each: a
 // small file whole, a larger one by three small blocks (start, middle, end),
 // which split most files of equal size apart. Then the files of one size
 // that still tie are read side by side, block by block, and split wherever
-// their bytes differ; each set of files equal to its end gets the MD5 of the
-// content they share, computed once for them all. A file is only read when
-// it is still the one that was found.
+// their bytes differ: the sets left at the end hold equal files, proven
+// byte by byte, with no digest to compute. A file is only read when it is
+// still the one that was found.
 class TContentReader {
 public:
     TContentReader(const TCandidateStore& store, const std::vector<std::string>& localFolders, bool keepLastAccessTime)
@@ -220,55 +222,50 @@ public:
                 ::posix_fadvise(file.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             files.push_back(file);
         }
-        // Sets of files equal so far, each with the digest of what they share.
-        struct TSet {
-            std::vector<size_t> Files;
-            std::unique_ptr<TMd5> Md5;
-        };
+        // Sets of files equal so far.
+        using TSet = std::vector<size_t>;
         std::vector<TSet> sets;
         if (files.size() > 1) {
-            sets.push_back({{}, std::make_unique<TMd5>()});
+            sets.emplace_back();
             for (size_t i = 0; i < files.size(); ++i)
-                sets[0].Files.push_back(i);
+                sets[0].push_back(i);
         }
         for (int64_t offset = 0; offset < size && !sets.empty(); offset += int64_t(blockSize)) {
             const size_t n = size_t(std::min<int64_t>(int64_t(blockSize), size - offset));
             std::vector<TSet> next;
             for (TSet& set : sets) {
                 std::vector<TSet> split;
-                for (const size_t f : set.Files) {
+                for (const size_t f : set) {
                     if (!ReadAt(files[f].Fd, files[f].Block, n, offset)) {
                         files[f].Probe->State = TProbe::Unreadable;
                         continue;
                     }
                     auto same = std::find_if(split.begin(), split.end(), [&](const TSet& s) {
-                        return std::memcmp(files[s.Files.front()].Block, files[f].Block, n) == 0;
+                        return std::memcmp(files[s.front()].Block, files[f].Block, n) == 0;
                     });
                     if (same == split.end()) {
-                        split.push_back({{f}, nullptr});
+                        split.push_back({f});
                     } else {
-                        same->Files.push_back(f);
+                        same->push_back(f);
                     }
                 }
-                // A file alone is unique: it needs no further reading and no digest.
-                std::erase_if(split, [](const TSet& s) { return s.Files.size() < 2; });
-                for (size_t k = 0; k < split.size(); ++k) {
-                    split[k].Md5 = k + 1 < split.size() ? std::make_unique<TMd5>(*set.Md5) : std::move(set.Md5);
-                    split[k].Md5->Add(files[split[k].Files.front()].Block, n);
-                    next.push_back(std::move(split[k]));
-                }
+                // A file alone is unique: it needs no further reading.
+                for (TSet& s : split)
+                    if (s.size() > 1)
+                        next.push_back(std::move(s));
             }
             sets = std::move(next);
         }
-        for (TSet& set : sets) {
-            const QByteArray md5 = set.Md5->Finish();
-            for (const size_t f : set.Files) {
+        for (uint32_t k = 0; k < sets.size(); ++k) {
+            for (const size_t f : sets[k]) {
                 // The file must end where it was found to end.
                 char extra;
                 if (::pread(files[f].Fd, &extra, 1, size) != 0)
                     continue;
-                std::memcpy(files[f].Probe->Md5.data(), md5.constData(), 16);
-                files[f].Probe->State = TProbe::Digested;
+                TProbe& probe = *files[f].Probe;
+                probe.Content = {};
+                std::memcpy(probe.Content.data(), &k, sizeof k);
+                probe.State = TProbe::Compared;
             }
         }
         for (TFile& file : files)
@@ -291,8 +288,8 @@ private:
         Close(fd, st);
         const QByteArray digest = md5.Finish();
         if (ok)
-            std::memcpy(probe.Md5.data(), digest.constData(), probe.Md5.size());
-        probe.State = ok ? TProbe::Digested : TProbe::Unreadable;
+            std::memcpy(probe.Content.data(), digest.constData(), probe.Content.size());
+        probe.State = ok ? TProbe::Compared : TProbe::Unreadable;
     }
 
     // Opens the candidate when it is still the file that was found: a regular
@@ -552,32 +549,43 @@ std::vector<TDuplicateGroup> TDuplicateFileList::FindDuplicateGroups(TDuplicates
     ReadInParallel(threads, tied.size(), makeReader, FCancelled,
                    [&](TContentReader& reader, size_t i) { reader.CompareTied(tied[i].data(), tied[i].size()); });
 
-    // Files whose digest failed or was never taken form no group. Equal size
-    // and equal MD5 of the whole content make a group.
-    std::erase_if(probes, [](const TProbe& p) { return p.State != TProbe::Digested; });
+    // Files that could not be compared to their end form no group. Equal
+    // size, sample and content make a group.
+    std::erase_if(probes, [](const TProbe& p) { return p.State != TProbe::Compared; });
+    const auto sameContent = [&](const TProbe& a, const TProbe& b) {
+        return store[a.Index].Size == store[b.Index].Size && a.Sample == b.Sample && a.Content == b.Content;
+    };
     std::sort(probes.begin(), probes.end(), [&](const TProbe& a, const TProbe& b) {
         const TCandidate& x = store[a.Index];
         const TCandidate& y = store[b.Index];
         if (x.Size != y.Size)
             return x.Size < y.Size;
-        return a.Md5 != b.Md5 ? a.Md5 < b.Md5 : store.PathLess(a.Index, b.Index);
+        if (a.Sample != b.Sample)
+            return a.Sample < b.Sample;
+        return a.Content != b.Content ? a.Content < b.Content : store.PathLess(a.Index, b.Index);
     });
     for (size_t i = 0; i < probes.size();) {
         size_t end = i + 1;
-        while (end < probes.size() && probes[end].Md5 == probes[i].Md5
-               && store[probes[end].Index].Size == store[probes[i].Index].Size)
+        while (end < probes.size() && sameContent(probes[end], probes[i]))
             ++end;
         if (end - i > 1) {
             TDuplicateGroup group;
             for (size_t j = i; j < end; ++j)
-                group.Members.push_back(store.Entry(
-                    probes[j].Index, QByteArray(reinterpret_cast<const char*>(probes[j].Md5.data()), 16)));
+                group.Members.push_back(store.Entry(probes[j].Index));
             group.Name = FromLocalPath(group.Members.front().Name.toStdString());
             group.Size = group.Members.front().Size;
             groups.push_back(std::move(group));
         }
         i = end;
     }
+    // Groups of one size in the path order of their first members.
+    std::stable_sort(groups.begin(), groups.end(), [&](const TDuplicateGroup& a, const TDuplicateGroup& b) {
+        if (a.Size != b.Size)
+            return a.Size < b.Size;
+        const TDuplicateEntry& x = a.Members.front();
+        const TDuplicateEntry& y = b.Members.front();
+        return x.Folder != y.Folder ? x.Folder < y.Folder : x.Name < y.Name;
+    });
     return groups;
 }
 

@@ -20,7 +20,6 @@ struct TDuplicateEntry {
     QByteArray Name; // the file name's bytes, as the file system holds them
     int64_t Size = 0;
     int64_t LastWriteTime = 0;
-    QByteArray Md5; // the whole content's 16-byte MD5; empty when compared by name
 };
 
 // Files found equal. Only groups with at least two members are returned.
@@ -58,18 +57,18 @@ public:
     bool Cancelled() const;
     int Count() const;
 
-    // Groups in ascending size, then by name (and time) or by digest, with
-    // their members in path order (by folder, then name). Hard links to one
+    // Groups in ascending size, then by name (and time) or by the path of
+    // their first members, with their members in path order (by folder, then
+    // name). Hard links to one
     // file, and a file added twice, count as one file: the link first in path
     // order stands for it.
     // By name: equal size, names equal apart from the case of ASCII letters,
     // and last write times less than 2 seconds after the group's earliest
     // (so no two members are 2 seconds apart or more).
     // By content: equal size and equal bytes. Files of one size whose first,
-    // middle and last blocks agree are compared byte by byte; the MD5 given
-    // is that of the whole content. Only where too many such files tie to be
-    // read side by side is an equal MD5 (with the equal size) taken as equal
-    // content. A file that cannot be read, or that is no longer the file
+    // middle and last blocks agree are compared byte by byte. Only where too
+    // many such files tie to be read side by side is an equal MD5 of the
+    // whole content (with the equal size) taken as equal content. A file that cannot be read, or that is no longer the file
     // found (size, last write time, device and inode), is left out.
     // keepLastAccessTime puts back the access times of files read.
     std::vector<TDuplicateGroup> FindDuplicateGroups(TDuplicatesCompareType compareType, bool keepLastAccessTime);

@@ -2,7 +2,6 @@
 
 #include "search/DuplicateFileList.h"
 
-#include <QCryptographicHash>
 #include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,7 +64,6 @@ TEST_F(DuplicateFileListTest, NamesModeGroupsEqualSizeNameAndCloseTimes)
     ASSERT_EQ(Found.size(), 1u);
     EXPECT_EQ(Found[0].Name, "Report.TXT");
     EXPECT_EQ(Found[0].Size, 10240);
-    EXPECT_TRUE(Found[0].Members[0].Md5.isEmpty());
     EXPECT_EQ(Found[0].Members[1].LastWriteTime, (t + 1) * Second);
 }
 
@@ -126,13 +124,11 @@ TEST_F(DuplicateFileListTest, ContentModeSeparatesEqualSizesByEveryPosition)
     EXPECT_EQ(Find(TDuplicatesCompareType::Content),
               (Groups{{"small-copy", "small-original"}, {"copy", "large-original"}}));
     EXPECT_EQ(Found[0].Size, 20480);
-    EXPECT_EQ(Found[0].Members[0].Md5, QCryptographicHash::hash(QByteArray::fromStdString(small), QCryptographicHash::Md5));
-    EXPECT_EQ(Found[1].Members[1].Md5, QCryptographicHash::hash(QByteArray::fromStdString(large), QCryptographicHash::Md5));
 }
 
 // Files that tie on their first, middle and last blocks are compared whole:
-// two pairs that differ only in between form two groups, each with the MD5
-// of its own content.
+// two pairs that differ only in between form two groups, in the path order
+// of their first members.
 TEST_F(DuplicateFileListTest, ContentModeSplitsTiedFilesIntoGroupsWithTheirOwnDigests)
 {
     const std::string a = Pattern(LargeSize, 21);
@@ -144,17 +140,7 @@ TEST_F(DuplicateFileListTest, ContentModeSplitsTiedFilesIntoGroupsWithTheirOwnDi
     Write("b2", b);
     for (const char* f : {"a1", "b1", "a2", "b2"})
         Add(f);
-    const auto groups = Find(TDuplicatesCompareType::Content);
-    ASSERT_EQ(Found.size(), 2u);
-    const QByteArray md5a = QCryptographicHash::hash(QByteArray::fromStdString(a), QCryptographicHash::Md5);
-    const QByteArray md5b = QCryptographicHash::hash(QByteArray::fromStdString(b), QCryptographicHash::Md5);
-    // Ordered by digest.
-    const bool aFirst = md5a < md5b;
-    EXPECT_EQ(groups, aFirst ? (Groups{{"a1", "a2"}, {"b1", "b2"}}) : (Groups{{"b1", "b2"}, {"a1", "a2"}}));
-    for (const TDuplicateEntry& member : Found[aFirst ? 0 : 1].Members)
-        EXPECT_EQ(member.Md5, md5a);
-    for (const TDuplicateEntry& member : Found[aFirst ? 1 : 0].Members)
-        EXPECT_EQ(member.Md5, md5b);
+    EXPECT_EQ(Find(TDuplicatesCompareType::Content), (Groups{{"a1", "a2"}, {"b1", "b2"}}));
 }
 
 // Many sizes read on one thread or on two give the same groups.
@@ -199,7 +185,6 @@ TEST_F(DuplicateFileListTest, ContentModeThreeFilesTwoEqual)
     for (const char* f : {"x/one", "y/two", "z/three"})
         Add(f);
     EXPECT_EQ(Find(TDuplicatesCompareType::Content), (Groups{{"x/one", "y/two"}}));
-    EXPECT_EQ(Found[0].Members[0].Md5.toHex(), "46e3c707d8237be27fd9c9e1f2dabb5c");
     EXPECT_EQ(Found[0].Name, "one");
 }
 
@@ -260,18 +245,18 @@ TEST_F(DuplicateFileListTest, UnreadableCandidateNeverFormsAGroup)
     EXPECT_TRUE(Find(TDuplicatesCompareType::Content).empty());
 }
 
-TEST_F(DuplicateFileListTest, GroupsComeInAscendingSizeThenDigest)
+TEST_F(DuplicateFileListTest, GroupsComeInAscendingSizeThenPathOfFirstMember)
 {
-    // Two groups of one size whose digests order them: "b..." before "c...".
+    // Two groups of one size, whose contents would order them the other way.
     Write("p1", "q");
-    Write("p2", "q"); // md5 7694f4a66316e53c8cdd9d9954bd611d
+    Write("p2", "q");
     Write("r1", "a");
-    Write("r2", "a"); // md5 0cc175b9c0f1b6a831c399e269772661
+    Write("r2", "a");
     Write("big1", Pattern(LargeSize, 6));
     Write("big2", Pattern(LargeSize, 6));
     for (const char* f : {"big1", "big2", "p1", "p2", "r1", "r2"})
         Add(f);
-    EXPECT_EQ(Find(TDuplicatesCompareType::Content), (Groups{{"r1", "r2"}, {"p1", "p2"}, {"big1", "big2"}}));
+    EXPECT_EQ(Find(TDuplicatesCompareType::Content), (Groups{{"p1", "p2"}, {"r1", "r2"}, {"big1", "big2"}}));
 }
 
 TEST_F(DuplicateFileListTest, ContentModeKeepsLastAccessTimeWhenAsked)
@@ -358,7 +343,7 @@ TEST_F(DuplicateFileListTest, ByteCheckRemovesMembersThatDiffer)
     Write("4", content);
     Write("5", other);
     const auto member = [&](const char* name) {
-        return TDuplicateEntry{QString::fromStdString(Path()), name, 50000, 0, {}};
+        return TDuplicateEntry{QString::fromStdString(Path()), name, 50000, 0};
     };
     struct Case {
         std::vector<const char*> members;

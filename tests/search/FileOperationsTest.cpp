@@ -506,3 +506,27 @@ TEST_F(ZipFileOperationsTest, UnwritableArchiveDeletesNothing)
 }
 
 } // namespace
+
+// An archive written with ZIP64 records (as archives of more than 65,535
+// entries or 4 GiB are) is extended like any other.
+TEST_F(ZipFileOperationsTest, ExtendsAZip64Archive)
+{
+    const std::string zip = Path("zip64.zip");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    with z.open('old.txt', 'w', force_zip64=True) as f:
+        f.write(b'old content')
+)"), QString::fromStdString(zip)});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    Write("new.txt", "new content");
+    const auto report = MoveToZip({FoundAt("new.txt")}, QString::fromStdString(zip));
+    ASSERT_TRUE(report.Ok()) << report.Failures.join('\n').toStdString();
+    const auto entries = ReadZip(zip);
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries.at("old.txt").first, ZipMd5("old content"));
+    EXPECT_EQ(entries.at(Stored(Path("new.txt"))).first, ZipMd5("new content"));
+    EXPECT_FALSE(Exists(Path("new.txt")));
+}

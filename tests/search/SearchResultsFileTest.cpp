@@ -134,7 +134,7 @@ TEST_F(SearchResultsFileTest, DuplicateGroupsWithTheirMembers)
     group.Name = "same.dat";
     group.Size = 5;
     for (const char* folder : {"one/", "two/"})
-        group.Members.push_back({QString::fromStdString(Path("d/") + folder), "same.dat", 5, 1704189600LL * 1000000000, {}});
+        group.Members.push_back({QString::fromStdString(Path("d/") + folder), "same.dat", 5, 1704189600LL * 1000000000});
     std::vector<TDuplicateGroup> groups;
     groups.push_back(group);
     Results.SetDuplicateGroups(std::move(groups), false);
