@@ -83,10 +83,20 @@ for name, groups in (("jdupes", groups_from_blocks("jdupes")), ("fdupes", groups
 PY
 }
 
+# The program itself: an unattended search for duplicates by content only
+# (minimum 1 KB: the search's unit), results saved.
+CONFIG=$(mktemp -d)
+trap 'rm -rf "$CONFIG"' EXIT
+mkdir -p "$CONFIG/Brask Software"
+printf '%s\n' "[FileSearch]" HoursSpin=0 Biggest=0 Oldest=0 Temporary=0 Internet=0 Duplicates=1 \
+    DuplicatesCompareType=1 DuplicatesMinSize=1 >"$CONFIG/Brask Software/Kelvane Professional.conf"
+PROGRAM="env XDG_CONFIG_HOME=$CONFIG $PWD/$BUILD/bin/dromlet /NOGUI /SEARCH:Start"
+
 measure() { # label folder [prefix]
     local label=$1 folder=$2 prefix=${3:-}
     hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$OUT/duplicates-$label.json" \
         -n ours "$prefix$OURS --quiet --min-size 1 $folder" \
+        -n dromlet "$prefix$PROGRAM $folder /SAVE $OUT/duplicates-$label-saved.txt" \
         -n jdupes "${prefix}jdupes -r -q $folder" \
         -n rdfind "${prefix}rdfind -dryrun true -makeresultsfile false $folder" \
         -n fdupes "${prefix}fdupes -r -q -n $folder" >/dev/null
