@@ -20,6 +20,7 @@ public:
 
     bool IsExtensions() const { return FExtensions; }
     TAggregateListModel* Model() const { return FModel; }
+    QTreeView* List() const { return FList; }
     // Fills the list for the folder's branch (null empties it).
     void SetFolder(const TFolderData* folder);
 

@@ -651,6 +651,21 @@ void TMainForm::RemoveSmallFolders()
     RefreshAllViews();
 }
 
+QTreeView* TMainForm::ShownList(QString& printTitle) const
+{
+    const QString lineBreak = QStringLiteral("\r\n");
+    if (IsPageShown(FTopFiles)) {
+        const TRoot* root = CurrentRoot();
+        printTitle = ApplicationTitle() + QStringLiteral(" - Top 100 Files") + lineBreak + (root ? root->RootFolder->GetFullPath() : QString()) + lineBreak;
+        return FTopFiles;
+    }
+    printTitle = ApplicationTitle() + QStringLiteral(" - ") + (FCurrent ? FCurrent->GetFullPath() : QString()) + lineBreak;
+    for (TAggregatePage* page : {FExtensionPage, FOwnerPage})
+        if (IsPageShown(page))
+            return page->List();
+    return IsPageShown(FDetails) ? FDetails : nullptr;
+}
+
 bool TMainForm::IsPageShown(const QWidget* content) const
 {
     const QWidget* page = FRightPane->currentWidget();

@@ -60,6 +60,10 @@ public:
     TFileCommands* FileCommands() const { return FFileCommands; }
     TStatusPanels* StatusPanels() const { return FStatus; }
 
+    // The list of the page shown (details, extensions, owners, top files)
+    // and the title it prints with; null on the other pages.
+    QTreeView* ShownList(QString& printTitle) const;
+
     // The folder the right pane shows; null for none.
     TFolderData* CurrentFolder() const { return FCurrent; }
     TRoot* CurrentRoot() const;

@@ -102,6 +102,7 @@ void TMainMenus::CreateActions()
     printAction(tr("Print Report for &All..."), &TOutputCommands::PrintReportForAll);
     printAction(tr("Print &Folder Contents..."), &TOutputCommands::PrintFolderContents);
     printAction(tr("Pr&int Chart..."), &TOutputCommands::PrintChart);
+    printAction(tr("&Print List"), &TOutputCommands::PrintShownList)->setToolTip(tr("Print the contents of this list"));
 }
 
 void TMainMenus::CreateMenus()
@@ -121,6 +122,7 @@ void TMainMenus::CreateMenus()
     file->addAction(FSaveListAction);
     file->addSeparator();
     file->addActions(FPrintActions.mid(0, 5));
+    file->addAction(FPrintActions.at(6));
     file->addSeparator();
     file->addAction(FExitAction);
     CreateViewMenu(*bar.addMenu(tr("&View")));
@@ -216,7 +218,7 @@ void TMainMenus::CreateChartMenu(QMenu& chart)
             QGuiApplication::clipboard()->setPixmap(view->grab());
     });
     chart.addAction(tr("&Save Chart..."), FForm.FileCommands(), &TFileCommands::SaveChart);
-    chart.addAction(FPrintActions.last()); // "Print Chart"
+    chart.addAction(FPrintActions.at(5)); // "Print Chart"
 }
 
 void TMainMenus::CreateToolBars()

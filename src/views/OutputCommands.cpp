@@ -4,6 +4,7 @@
 #include "FileManagerActions.h"
 #include "MainForm.h"
 #include "ProgressDialog.h"
+#include "ListPrinter.h"
 #include "ReportPrinter.h"
 #include "StatusPanels.h"
 #include "WindowValues.h"
@@ -238,6 +239,21 @@ void TOutputCommands::PrintFolderContents()
         const TExportOptions options = FOptions.ExportOptions();
         TReportPrinter(canvas, options, FOptions.BoldForPrinting).PrintFolderContents(list);
     });
+}
+
+void TOutputCommands::PrintShownList()
+{
+    QString title;
+    if (const QTreeView* list = FForm.ShownList(title))
+        PrintList(*list, title, false);
+}
+
+void TOutputCommands::PrintList(const QTreeView& list, const QString& title, bool selectedOnly)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ChoosePrinter(printer))
+        return;
+    Print(printer, ApplicationTitle(), [&](TPrintCanvas& canvas) { TListPrinter::Print(canvas, list, title, selectedOnly); });
 }
 
 void TOutputCommands::PageSetup()

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QPrinter;
+class QTreeView;
 
 namespace kelvane {
 
@@ -29,6 +30,9 @@ public:
     void PrintReportForAll();
     void PrintChart();
     void PrintFolderContents();
+    // "Print List": the list of the page shown, as shown.
+    void PrintShownList();
+    void PrintList(const QTreeView& list, const QString& title, bool selectedOnly);
     void PageSetup();
     void SetTitle();
 

@@ -3,6 +3,7 @@
 #include "scan/Root.h"
 #include "scan/Roots.h"
 #include "views/ChartData.h"
+#include "views/ListPrinter.h"
 #include "views/MainChart.h"
 #include "views/PrintCanvas.h"
 #include "views/ReportPrinter.h"
@@ -11,7 +12,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QPdfWriter>
+#include <QHeaderView>
 #include <QProcess>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,7 +109,67 @@ private slots:
         QVERIFY(lines.filter(QStringLiteral("projects")).isEmpty());
     }
 
+    // A list prints as shown: title lines, visible columns in display order,
+    // expanded children below their parent, collapsed ones not, the header
+    // again on every page; or only the selected rows.
+    void listAsShown()
+    {
+        QStandardItemModel model;
+        model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Hidden"), QStringLiteral("Size")});
+        model.setHeaderData(2, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+        const auto row = [](const QString& name, const QString& size) {
+            return QList<QStandardItem*>{new QStandardItem(name), new QStandardItem(QStringLiteral("secret")), new QStandardItem(size)};
+        };
+        QList<QStandardItem*> open = row(QStringLiteral("group open"), QStringLiteral("2 KB"));
+        open.front()->appendRow(row(QStringLiteral("member one"), QStringLiteral("1 KB")));
+        QList<QStandardItem*> closed = row(QStringLiteral("group closed"), QStringLiteral("4 KB"));
+        closed.front()->appendRow(row(QStringLiteral("member hidden"), QStringLiteral("4 KB")));
+        model.appendRow(open);
+        model.appendRow(closed);
+        for (int i = 0; i < 120; ++i)
+            model.appendRow(row(QStringLiteral("item %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("%1 KB").arg(i)));
+        QTreeView view;
+        view.setModel(&model);
+        view.setColumnHidden(1, true);
+        view.header()->moveSection(2, 0); // size shown first
+        view.expand(model.index(0, 0));
+        view.resize(600, 400);
+
+        const QString all = PrintList(view, QStringLiteral("Kelvane Professional - /srv\r\nsecond line\r\n"), false);
+        QVERIFY2(all.contains(QStringLiteral("Kelvane Professional - /srv")), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("second line")));
+        QVERIFY(!all.contains(QStringLiteral("secret")) && !all.contains(QStringLiteral("Hidden")));
+        QVERIFY(!all.contains(QStringLiteral("member hidden")));
+        QVERIFY(all.contains(QRegularExpression(QStringLiteral("2 KB\\s+group open"))));
+        QVERIFY(all.indexOf(QStringLiteral("member one")) > all.indexOf(QStringLiteral("group open")));
+        QVERIFY(all.indexOf(QStringLiteral("member one")) < all.indexOf(QStringLiteral("group closed")));
+        QVERIFY(all.contains(QStringLiteral("item 119")));
+        const int pages = int(all.count(QLatin1Char('\f'))) + (all.endsWith(QLatin1Char('\f')) ? 0 : 1);
+        QVERIFY2(pages >= 2, qPrintable(all));
+        QCOMPARE(all.count(QRegularExpression(QStringLiteral("Size\\s+Name"))), pages);
+        QVERIFY(all.contains(QStringLiteral("Page 2")));
+
+        view.selectionModel()->select(model.index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QString selected = PrintList(view, QStringLiteral("Selected"), true);
+        QVERIFY2(selected.contains(QStringLiteral("item 003")), qPrintable(selected));
+        QVERIFY(!selected.contains(QStringLiteral("item 004")) && !selected.contains(QStringLiteral("group open")));
+    }
+
 private:
+    QString PrintList(const QTreeView& view, const QString& title, bool selectedOnly)
+    {
+        const QString file = FFolder.filePath(QStringLiteral("list.pdf"));
+        {
+            QPdfWriter pdf(file);
+            pdf.setPageMargins({});
+            TPrintCanvas canvas(pdf, {});
+            TListPrinter::Print(canvas, view, title, selectedOnly);
+        }
+        if (const QString keep = qEnvironmentVariable("KELVANE_KEEP_PRINTS"); !keep.isEmpty() && !selectedOnly)
+            QFile::copy(file, keep + QStringLiteral("/list.pdf"));
+        return PdfText(file);
+    }
+
     static QString PdfText(const QString& file)
     {
         QProcess process;
