@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QSettings>
@@ -201,6 +202,46 @@ private slots:
             form.GoUp();
             QCOMPARE(asked, QString("Do you want to scan \"%1/\"?").arg(parent));
             QCOMPARE(roots.Items().size(), size_t(1)); // "No" keeps the root
+        }
+        roots.Clear();
+        SetGlobalOptions(nullptr);
+    }
+
+    // "Print List" prints the list of the page shown on the chosen printer,
+    // here the PDF file the printer name gives.
+    void printListPrintsTheShownPage()
+    {
+        TGlobalOptions options;
+        SetGlobalOptions(&options);
+        QTemporaryDir dir;
+        MakeTree(dir.filePath("tree"));
+        const QString pdf = dir.filePath("list.pdf");
+        options.PrinterName = "pdf:" + pdf;
+        TRoots roots;
+        TProgramRun run(options, {});
+        {
+            TMainForm form(options, run, &roots);
+            QSignalSpy ended(&roots, &TRoots::ScanEnded);
+            form.ScanPath(dir.filePath("tree"));
+            QVERIFY(ended.wait(20000));
+            form.SetCurrentFolder(roots.Items().front()->RootFolder.get());
+            form.RightPane()->setCurrentWidget(form.Details()->parentWidget());
+            QAction* print = nullptr;
+            for (QAction* action : form.findChildren<QAction*>())
+                if (action->text() == "&Print List")
+                    print = action;
+            QVERIFY(print);
+            QTimer::singleShot(0, this, [] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->accept();
+            });
+            print->trigger();
+            QProcess text;
+            text.start("pdftotext", {"-layout", pdf, "-"});
+            QVERIFY(text.waitForFinished(60000));
+            const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(pages.contains("Kelvane Professional - " + dir.filePath("tree")), qPrintable(pages));
+            QVERIFY2(pages.contains(QRegularExpression("sub\\s+0\\.0 MB\\s+0\\.0 MB\\s+1\\s+0\\s+100\\.0 %")), qPrintable(pages));
         }
         roots.Clear();
         SetGlobalOptions(nullptr);
