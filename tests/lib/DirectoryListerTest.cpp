@@ -1,3 +1,4 @@
+#include "TreeRemoval.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/ErrorCodes.h"
 #include "lib/platform/FileSystem.h"
@@ -64,6 +65,8 @@ protected:
         const timespec times[2] = {{1609459200, 0}, {1609459200, 500000000}};
         ASSERT_EQ(::utimensat(AT_FDCWD, (Root + "plain.txt").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
+
+    void TearDown() override { RemoveTree(Root); }
 
     QTemporaryDir Dir;
     std::string Root;
@@ -215,8 +218,7 @@ TEST(Listing, PathsLongerThanTheSystemLimit)
     TFindRecord r;
     ASSERT_TRUE(lister.Next(r));
     EXPECT_EQ(r.Name, "deep.txt");
-    // clean up from the bottom so QTemporaryDir can remove the rest
-    ASSERT_EQ(::unlinkat(lister.Fd(), "deep.txt", 0), 0);
+    RemoveTree(Local(dir));
 }
 
 TEST(FileSystem, MountPointsGiveTheirSource)

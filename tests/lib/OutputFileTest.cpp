@@ -90,6 +90,7 @@ TEST(OutputFile, ReplacingKeepsModeLinksAndOldContentOnFailure)
     // Nothing but the three names is left behind: no temporary files.
     EXPECT_EQ(EntriesIn(base), 3u);
     ::umask(old);
+    ::unlink(fresh.c_str()); // a name Qt cannot remove
 }
 
 TEST(OutputFile, AFolderOrAMissingFolderIsAnErrorWithTheSystemsReason)

@@ -1,4 +1,5 @@
 #include "FileFixture.h"
+#include "TreeRemoval.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,15 +10,7 @@
 
 void FileFixture::TearDown()
 {
-    std::error_code ignored;
-    // Folders a test made unreadable or read-only are opened up first.
-    for (auto it = std::filesystem::recursive_directory_iterator(Path(), ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            ::chmod(it->path().c_str(), 0700);
-    std::filesystem::remove_all(Path(), ignored);
-    if (Exists(Dir.path().toStdString())) // paths too long for one call
-        std::system(("rm -rf -- '" + Dir.path().toStdString() + "'").c_str());
+    RemoveTree(Dir.path().toStdString());
 }
 
 std::string FileFixture::Path(const std::string& relative) const
