@@ -7,6 +7,12 @@ echo "== listing primitive (ns per entry, ours next to readdir + fstatat)"
 "./$BUILD/bin/listing_bench" --benchmark_counters_tabular=true
 echo "== scan"
 BUILD=$BUILD bash bench/scan_bench.sh
+if [ "$(id -u)" -eq 0 ]; then
+    echo "== cold-cache scans (caches dropped before every run)"
+    BUILD=$BUILD bash bench/cold_bench.sh
+fi
+echo "== duplicates by content"
+BUILD=$BUILD bash bench/duplicates_bench.sh
 echo "== file search (biggest, oldest and temporary files of the generated tree, against the floor walk)"
 BUILD=$BUILD bash bench/search_bench.sh
 echo "== ncdu exports"
