@@ -17,6 +17,9 @@ struct TWindowHooks {
     // Creates and shows the main window (which then reads the command line);
     // the window is closed with its "close" slot and freed before the roots.
     std::function<std::unique_ptr<QObject>(TGlobalOptions&, TProgramRun&, TRoots&)> ShowWindow;
+    // Creates and shows the file search window for a search command line
+    // that waits for the user or only starts the search.
+    std::function<std::unique_ptr<QObject>(TGlobalOptions&, const QStringList&)> ShowSearchWindow;
     // The graphics steps of a windowless run.
     std::function<TRunActions()> Actions;
 };

@@ -7,6 +7,7 @@
 #include "GraphicsRunActions.h"
 #include "MainForm.h"
 #include "OutputCommands.h"
+#include "SearchForm.h"
 #include "StatusPanels.h"
 #include "WindowValues.h"
 #include "app/GlobalOptions.h"
@@ -131,6 +132,11 @@ void TMainMenus::CreateMenus()
     scan->addAction(FRemoveRootAction);
     QMenu* tools = bar.addMenu(tr("&Tools"));
     tools->addAction(FOptionsAction);
+    tools->addAction(tr("File &Search..."), &FForm, [this] {
+        auto* search = new TSearchForm(FOptions, {}, &FForm);
+        search->setAttribute(Qt::WA_DeleteOnClose);
+        search->show();
+    });
 }
 
 void TMainMenus::CreateViewMenu(QMenu& view)

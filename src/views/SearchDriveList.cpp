@@ -1,0 +1,90 @@
+#include "SearchDriveList.h"
+
+#include "lib/platform/MountTable.h"
+
+namespace kelvane {
+
+namespace {
+
+const QString SharePlaceholder = QStringLiteral("//host/share");
+
+bool IsShare(const QString& path)
+{
+    return path.startsWith(QLatin1String("//")) || path.startsWith(QLatin1String("smb://"));
+}
+
+} // namespace
+
+TSearchDriveList::TSearchDriveList(QStringList& removed, QWidget* parent)
+    : QListWidget(parent)
+    , FRemoved(removed)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+}
+
+void TSearchDriveList::AddMountPoints()
+{
+    for (const TMountEntry& mount : TMountTable::Mounts())
+        if (!TMountTable::IsPseudoFileSystem(mount.FileSystem) && !FRemoved.contains(mount.MountPoint) && !Find(mount.MountPoint)) {
+            auto* item = new QListWidgetItem(mount.MountPoint, this);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+}
+
+QListWidgetItem* TSearchDriveList::Find(const QString& path) const
+{
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->text() == path)
+            return item(row);
+    return nullptr;
+}
+
+QListWidgetItem* TSearchDriveList::AddPath(const QString& path, bool checked)
+{
+    FRemoved.removeAll(path);
+    QListWidgetItem* entry = Find(path);
+    if (!entry) {
+        entry = new QListWidgetItem(path, this);
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+    }
+    entry->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    return entry;
+}
+
+void TSearchDriveList::AddSharePlaceholder()
+{
+    // Only the placeholder is editable: real entries are what was found.
+    QListWidgetItem* entry = AddPath(SharePlaceholder, false);
+    entry->setFlags(entry->flags() | Qt::ItemIsEditable);
+    setCurrentItem(entry);
+    editItem(entry);
+}
+
+void TSearchDriveList::UncheckAll()
+{
+    for (int row = 0; row < count(); ++row)
+        item(row)->setCheckState(Qt::Unchecked);
+}
+
+QStringList TSearchDriveList::CheckedPaths() const
+{
+    QStringList paths;
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->checkState() == Qt::Checked && item(row)->text() != SharePlaceholder)
+            paths.append(item(row)->text());
+    return paths;
+}
+
+void TSearchDriveList::RemoveSelectedPermanently()
+{
+    // Shares are typed in, not found: removing one needs no memory.
+    for (QListWidgetItem* entry : selectedItems()) {
+        if (!IsShare(entry->text()) && !FRemoved.contains(entry->text()))
+            FRemoved.append(entry->text());
+        delete entry;
+    }
+}
+
+} // namespace kelvane
