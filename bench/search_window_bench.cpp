@@ -35,6 +35,8 @@ struct TFilledList {
     {
         View.setModel(&Model);
         View.setUniformRowHeights(true);
+        View.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        View.setSelectionBehavior(QAbstractItemView::SelectRows);
         View.resize(800, 600);
         for (int first = 0; first < RowCount; first += BatchSize)
             Model.AddRows(MakeRows(first, BatchSize), false);
@@ -93,6 +95,8 @@ void CheckSelected(benchmark::State& state)
     TFilledList list;
     list.View.selectAll();
     const QModelIndexList selected = list.View.selectionModel()->selectedRows();
+    if (selected.size() != RowCount)
+        state.SkipWithError("not every row was selected");
     bool checked = true;
     for (auto _ : state) {
         list.Model.SetChecked(selected, checked);

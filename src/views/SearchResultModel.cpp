@@ -40,6 +40,29 @@ void RemoveRuns(std::vector<std::unique_ptr<TFileData>>& rows, Picked picked, An
     }
 }
 
+// Sorts stably by the records' own comparison. Text columns compare their
+// case-folded texts, made once per row rather than once per comparison.
+void SortRows(std::vector<std::unique_ptr<TFileData>>& rows, int kind, Qt::SortOrder order)
+{
+    const bool ascending = order == Qt::AscendingOrder;
+    if (!TFileData::SortsByText(kind)) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            const int compared = a->CompareTo(*b, kind);
+            return ascending ? compared < 0 : compared > 0;
+        });
+        return;
+    }
+    std::vector<std::pair<QString, std::unique_ptr<TFileData>>> keyed;
+    keyed.reserve(rows.size());
+    for (auto& row : rows)
+        keyed.emplace_back(row->GetColumnText(kind, {}).toCaseFolded(), std::move(row));
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        return ascending ? a.first < b.first : b.first < a.first;
+    });
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = std::move(keyed[i].second);
+}
+
 } // namespace
 
 TSearchResultModel::TSearchResultModel(TSearchResults& results, int page, const TSearchDisplay& display, QObject* parent)
@@ -361,10 +384,6 @@ void TSearchResultModel::sort(int column, Qt::SortOrder order)
     FSortColumn = column;
     FSortOrder = order;
     const int kind = ResultColumnKind(column);
-    auto before = [kind, order](const std::unique_ptr<TFileData>& a, const std::unique_ptr<TFileData>& b) {
-        const int compared = a->CompareTo(*b, kind);
-        return order == Qt::AscendingOrder ? compared < 0 : compared > 0;
-    };
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<const TFileData*> persistentRecords;
@@ -372,10 +391,10 @@ void TSearchResultModel::sort(int column, Qt::SortOrder order)
     for (const QModelIndex& index : persistent)
         persistentRecords.push_back(Record(index));
 
-    std::stable_sort(Rows().begin(), Rows().end(), before);
+    SortRows(Rows(), kind, order);
     for (int row = 0; row < int(Rows().size()); ++row)
         if (TFileGroup* group = GroupAt(row))
-            std::stable_sort(group->Members.begin(), group->Members.end(), before);
+            SortRows(group->Members, kind, order);
     QModelIndexList moved;
     if (!persistent.isEmpty()) {
         std::unordered_map<const TFileData*, std::pair<int, int>> places; // record -> (group row + 1 or 0, row)
