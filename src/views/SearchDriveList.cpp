@@ -25,8 +25,18 @@ TSearchDriveList::TSearchDriveList(QStringList& removed, QWidget* parent)
 
 void TSearchDriveList::AddMountPoints()
 {
-    for (const TMountEntry& mount : TMountTable::Mounts())
-        if (!TMountTable::IsPseudoFileSystem(mount.FileSystem) && !FRemoved.contains(mount.MountPoint) && !Find(mount.MountPoint)) {
+    const std::vector<TMountEntry> mounts = TMountTable::Mounts();
+    // Memory file systems below /dev or /sys hold nothing worth searching.
+    auto belowPseudo = [&mounts](const TMountEntry& mount) {
+        for (const TMountEntry& other : mounts)
+            if (TMountTable::IsPseudoFileSystem(other.FileSystem) && other.MountPoint != QLatin1String("/")
+                && (mount.MountPoint == other.MountPoint || mount.MountPoint.startsWith(other.MountPoint + QLatin1Char('/'))))
+                return true;
+        return false;
+    };
+    for (const TMountEntry& mount : mounts)
+        if (!TMountTable::IsPseudoFileSystem(mount.FileSystem) && !belowPseudo(mount) && !FRemoved.contains(mount.MountPoint)
+            && !Find(mount.MountPoint)) {
             auto* item = new QListWidgetItem(mount.MountPoint, this);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);

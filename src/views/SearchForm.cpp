@@ -215,8 +215,9 @@ void TSearchForm::ProcessCommandLine()
     for (const QString& path : SearchSettings().SearchDrives)
         if (path.size() > 1 && DirectoryExists(path))
             FDriveList->AddPath(path, true);
-    if (FDriveList->CheckedPaths().isEmpty() && FDriveList->count() > 0 && !FArguments.isEmpty())
-        FDriveList->item(0)->setCheckState(Qt::Checked);
+    // A first run searches the root file system.
+    if (FDriveList->CheckedPaths().isEmpty())
+        FDriveList->AddPath(QStringLiteral("/"), true);
     if (FArguments.isEmpty())
         return;
     const TSearchCommandLine line = InterpretSearchCommandLine(FArguments, [](const QString& p) { return PathExists(p); });

@@ -50,6 +50,14 @@ QSpinBox* Spin(int minimum, int maximum, int step, QWidget* parent)
     return spin;
 }
 
+// A label whose accelerator moves the focus to the control.
+QLabel* BuddyLabel(const QString& text, QWidget* control)
+{
+    auto* label = new QLabel(text, control->parentWidget());
+    label->setBuddy(control);
+    return label;
+}
+
 } // namespace
 
 QWidget* TSearchForm::CreateResultPage(int page)
@@ -190,8 +198,8 @@ QWidget* TSearchForm::CreateCriteria(int page)
         break;
     }
     default: // the duplicates
-        row->addWidget(new QLabel(QStringLiteral("&Minimum Size in KB:"), box));
         FDuplicatesMinSize = Spin(0, 2097151, 10, box); // a 32-bit byte count
+        row->addWidget(BuddyLabel(QStringLiteral("&Minimum Size in KB:"), FDuplicatesMinSize));
         row->addWidget(FDuplicatesMinSize);
         FDuplicatesUseExclude = new QCheckBox(QStringLiteral("&Use Exclude Patterns"), box);
         row->addWidget(FDuplicatesUseExclude);
@@ -260,8 +268,8 @@ QWidget* TSearchForm::CreateOptionsPage()
     editRow->addWidget(removePattern);
     excludeLayout->addLayout(editRow);
     auto* hoursRow = new QHBoxLayout;
-    hoursRow->addWidget(new QLabel(QStringLiteral("E&xclude Files that have   changed in the past"), exclude));
     FHoursSpin = Spin(0, 9999999, 1, exclude);
+    hoursRow->addWidget(BuddyLabel(QStringLiteral("E&xclude Files that have   changed in the past"), FHoursSpin));
     hoursRow->addWidget(FHoursSpin);
     hoursRow->addWidget(new QLabel(QStringLiteral("hours"), exclude));
     hoursRow->addStretch();
