@@ -27,18 +27,6 @@ int RunSearch(TGlobalOptions& options, const QStringList& arguments)
     return std::max(status, run.ExitStatus());
 }
 
-// Saving, moving or deleting at the end of a search is a run nobody watches:
-// it runs without the window and reports on standard error.
-bool WantsSearchWindow(const QStringList& arguments)
-{
-    const TSearchCommandLine line = InterpretSearchCommandLine(arguments, [](const QString& p) {
-        const QFileInfo info(p);
-        return info.exists() || info.isSymLink();
-    });
-    return line.Errors.isEmpty() && !line.NoWindow && line.ResultsFile.isEmpty() && line.MoveTarget.isEmpty()
-        && line.Mode != TSearchCommandLine::Internet;
-}
-
 int RunSearchWindow(TGlobalOptions& options, const QStringList& arguments, const TWindowHooks& hooks)
 {
     options.SetSearchProcess(true);
@@ -50,6 +38,16 @@ int RunSearchWindow(TGlobalOptions& options, const QStringList& arguments, const
 }
 
 } // namespace
+
+bool WantsSearchWindow(const QStringList& arguments)
+{
+    const TSearchCommandLine line = InterpretSearchCommandLine(arguments, [](const QString& p) {
+        const QFileInfo info(p);
+        return info.exists() || info.isSymLink();
+    });
+    return line.Errors.isEmpty() && !line.NoWindow && line.ResultsFile.isEmpty() && line.MoveTarget.isEmpty()
+        && line.Mode != TSearchCommandLine::Internet;
+}
 
 int RunProgram(const QStringList& arguments, const TWindowHooks& hooks)
 {

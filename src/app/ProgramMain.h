@@ -24,6 +24,12 @@ struct TWindowHooks {
     std::function<TRunActions()> Actions;
 };
 
+// Whether a search command line shows the search window: one that waits for
+// the user or only starts the search. Saving, moving or deleting at the end
+// of a search is a run nobody watches: it runs without the window and
+// reports on standard error.
+bool WantsSearchWindow(const QStringList& arguments);
+
 // The program once its application object exists: options, the run of the
 // command line, the roots, the event loop and the exit status.
 int RunProgram(const QStringList& arguments, const TWindowHooks& hooks);

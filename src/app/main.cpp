@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     qInstallMessageHandler(FilterQtMessages);
     const bool search = HasSearchSwitch(arguments);
     // A windowless run that draws nothing needs no graphics system at all.
-    if (!noGuiSwitch || (!search && NeedsGraphics(arguments)))
+    if (search ? !noGuiSwitch && WantsSearchWindow(arguments) : !noGuiSwitch || NeedsGraphics(arguments))
         return RunWindowModule(argc, argv, arguments);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(ApplicationTitle());
