@@ -93,6 +93,9 @@ QWidget* TSearchForm::CreateResultPage(int page)
     FModels[size_t(page)] = model;
     FLists[size_t(page)] = list;
     connect(model, &TSearchResultModel::CheckedChanged, this, &TSearchForm::UpdateCheckedStatus);
+    // A collapsed group row reads like a file: its texts follow the view.
+    connect(list, &QTreeView::expanded, model, [model](const QModelIndex& index) { model->SetExpanded(index, true); });
+    connect(list, &QTreeView::collapsed, model, [model](const QModelIndex& index) { model->SetExpanded(index, false); });
     connect(list->header(), &QHeaderView::sectionClicked, this, [model, list](int column) {
         const Qt::SortOrder order = model->NextSortOrder(column);
         list->header()->setSortIndicator(column, order);

@@ -262,6 +262,17 @@ void TSearchListActions::ShowRowMenu(QTreeView* list, const QPoint& at)
     FOpenFolder->setVisible(rows.size() == 1);
     FCompress->setVisible(record && SupportsCompression(*record));
     QMenu menu;
+    if (record && record->IsGroup()) {
+        const QPersistentModelIndex group = rows.front();
+        menu.addAction(QStringLiteral("&Compare Files Byte by Byte and Remove non equal"), this, [this, group] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            CurrentModel()->CompareGroupBytes(group);
+            QApplication::restoreOverrideCursor();
+            FForm.UpdateListStatus();
+        });
+        menu.exec(list->viewport()->mapToGlobal(at));
+        return;
+    }
     if (record && !record->IsGroup() && !FForm.IsRestricted()) {
         menu.addAction(QStringLiteral("&Open"), this, &TSearchListActions::OpenSelected);
         menu.addAction(QStringLiteral("&Rename"), list, [list] { list->edit(list->currentIndex().siblingAtColumn(0)); });

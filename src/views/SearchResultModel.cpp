@@ -9,6 +9,7 @@
 #include <QMimeDatabase>
 #include <QUrl>
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 
 namespace kelvane {
@@ -174,6 +175,39 @@ int64_t TSearchResultModel::RemoveRows(const std::function<bool(const TFileData&
             endRemoveRows();
         });
     emit CheckedChanged();
+    return removed;
+}
+
+void TSearchResultModel::SetExpanded(const QModelIndex& group, bool expanded)
+{
+    if (TFileData* record = Record(group); record && record->IsGroup()) {
+        static_cast<TFileGroup*>(record)->Expanded = expanded;
+        emit dataChanged(group.siblingAtColumn(0), group.siblingAtColumn(ResultColumnCount - 1));
+    }
+}
+
+int TSearchResultModel::CompareGroupBytes(const QModelIndex& index)
+{
+    TFileData* record = Record(index);
+    if (!record || !record->IsGroup())
+        return 0;
+    const auto* group = static_cast<const TFileGroup*>(record);
+    TDuplicateGroup equal;
+    equal.Size = group->Size;
+    for (const auto& member : group->Members)
+        equal.Members.push_back({FromLocalPath(member->Path), QByteArray::fromStdString(member->Name), member->Size,
+                                 member->LastWriteNs, {}});
+    const int removed = kelvane::CompareGroupBytes(equal);
+    if (removed == 0)
+        return 0;
+    std::set<std::pair<std::string, std::string>> kept;
+    for (const TDuplicateEntry& member : equal.Members)
+        kept.emplace(ToLocalPath(member.Folder), member.Name.toStdString());
+    RemoveRows([group, &kept](const TFileData& row) {
+        const auto& members = group->Members;
+        const bool inGroup = std::any_of(members.begin(), members.end(), [&row](const auto& m) { return m.get() == &row; });
+        return inGroup && !kept.count({row.Path, row.Name});
+    });
     return removed;
 }
 

@@ -33,6 +33,12 @@ public:
     // whose members are all gone goes too). Returns the size of the removed
     // rows.
     int64_t RemoveRows(const std::function<bool(const TFileData&)>& picked);
+    // A group row was opened or closed in the view.
+    void SetExpanded(const QModelIndex& group, bool expanded);
+    // Compares the group's members byte by byte with its first and removes
+    // those that differ (and the group when one or none is left). Returns
+    // how many went.
+    int CompareGroupBytes(const QModelIndex& group);
     // The rows' texts changed (size unit, decimals, a rename).
     void Refresh();
 

@@ -157,6 +157,7 @@ class SearchFormTest : public QObject {
 private slots:
     void ModelKeepsRowsCountsAndOrder();
     void GroupRowsHoldMembersAndGoWithTheirLast();
+    void ByteComparisonRemovesMembersThatDiffer();
     void SearchFillsEachList();
     void RefusesToStartWithoutTypeOrPath();
     void CheckCountersFollowChecksDeletesAndExclusions();
@@ -242,6 +243,37 @@ void SearchFormTest::GroupRowsHoldMembersAndGoWithTheirLast()
     QCOMPARE(Names(model), QStringList{"y.dat"});
     QCOMPARE(Names(model, model.index(0, 0)), (QStringList{"y.dat", "y.dat"}));
     QCOMPARE(model.index(1, 1, model.index(0, 0)).data().toString(), QString("/gone/e/"));
+}
+
+void SearchFormTest::ByteComparisonRemovesMembersThatDiffer()
+{
+    QTemporaryDir tree;
+    const QString root = tree.path() + "/";
+    for (const char* folder : {"a", "b", "c", "d", "e"})
+        WriteFile(root + folder + "/x.dat", folder[0] == 'c' || folder[0] == 'e' ? "1234" : "1235");
+    auto group = [&root](const QStringList& folders) {
+        TDuplicateGroup g;
+        g.Size = 4;
+        for (const QString& folder : folders)
+            g.Members.push_back({root + folder + "/", "x.dat", 4, 0, {}});
+        return g;
+    };
+    std::vector<TDuplicateGroup> groups;
+    groups.push_back(group({"a", "b", "c"}));
+    groups.push_back(group({"d", "e"}));
+    TSearchResults results;
+    TSearchDisplay display;
+    TSearchResultModel model(results, Duplicates, display);
+    model.SetGroups(std::move(groups), false);
+    QVERIFY(model.index(0, 2).data().toString().isEmpty()); // an open group shows only its name
+    model.SetExpanded(model.index(0, 0), false);
+    QCOMPARE(model.index(0, 2).data().toString(), QString("0.0 KB"));
+
+    QCOMPARE(model.CompareGroupBytes(model.index(0, 0)), 1);
+    QCOMPARE(model.rowCount(model.index(0, 0)), 2);
+    QCOMPARE(model.index(1, 1, model.index(0, 0)).data().toString(), root + "b/");
+    QCOMPARE(model.CompareGroupBytes(model.index(1, 0)), 2); // one left is no group
+    QCOMPARE(model.rowCount(), 1);
 }
 
 void SearchFormTest::SearchFillsEachList()
