@@ -72,7 +72,7 @@ TSearchListActions::TSearchListActions(TSearchForm& form)
             const TFileData* record = rows.isEmpty() ? nullptr : model->Record(rows.front());
             ShowThumbnail(record && !record->IsGroup() ? record->GetFullPath() : QString());
         });
-        connect(model, &TSearchResultModel::RenameRequested, this, [this](TFileData* record, const QString& name) { Rename(*record, name); });
+        model->SetRename([this](TFileData& record, const QString& name) { return Rename(record, name); });
     }
     if (QToolBar* bar = FForm.findChild<QToolBar*>()) {
         auto* spacer = new QWidget(bar);

@@ -377,9 +377,8 @@ bool TSearchResultModel::setData(const QModelIndex& index, const QVariant& value
     }
     if (role == Qt::EditRole && index.column() == 0) {
         const QString name = value.toString();
-        if (name.isEmpty() || name == record->GetColumnText(vt_Name, FDisplay))
+        if (name.isEmpty() || name == record->GetColumnText(vt_Name, FDisplay) || !FRename || !FRename(*record, name))
             return false;
-        emit RenameRequested(record, name);
         emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(ResultColumnCount - 1));
         return true;
     }
@@ -396,7 +395,7 @@ Qt::ItemFlags TSearchResultModel::flags(const QModelIndex& index) const
         return flags;
     flags |= Qt::ItemIsDragEnabled;
     if (index.column() == 0 && Checkable(*record))
-        flags |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
+        flags |= FRename ? Qt::ItemIsUserCheckable | Qt::ItemIsEditable : Qt::ItemIsUserCheckable;
     return flags;
 }
 

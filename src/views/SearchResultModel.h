@@ -55,6 +55,9 @@ public:
     Qt::SortOrder NextSortOrder(int column) const;
     int SortColumn() const { return FSortColumn; }
     Qt::SortOrder SortOrder() const { return FSortOrder; }
+    // Renames a record's file; without one names cannot be edited.
+    using TRename = std::function<bool(TFileData& record, const QString& newName)>;
+    void SetRename(TRename rename) { FRename = std::move(rename); }
     void SetLongTooltips(bool on) { FLongTooltips = on; }
     void SetColorForCompressed(bool on) { FColorForCompressed = on; }
 
@@ -72,8 +75,6 @@ public:
 
 signals:
     void CheckedChanged();
-    // A name was edited: the window renames the file (true when it did).
-    void RenameRequested(TFileData* record, const QString& newName);
 
 private:
     TSearchResults::TRows& Rows() const { return FResults.Page(FPage); }
@@ -92,6 +93,7 @@ private:
     Qt::SortOrder FSortOrder = Qt::DescendingOrder;
     bool FLongTooltips = true;
     bool FColorForCompressed = false;
+    TRename FRename;
     mutable QHash<QString, QIcon> FIcons; // by MIME type
 };
 

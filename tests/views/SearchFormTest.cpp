@@ -6,6 +6,7 @@
 #include "views/SearchDriveList.h"
 #include "views/SearchForm.h"
 #include "views/SearchResultModel.h"
+#include "views/SearchThumbnail.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -162,6 +163,8 @@ private slots:
     void RefusesToStartWithoutTypeOrPath();
     void CheckCountersFollowChecksDeletesAndExclusions();
     void SavesAllListsOrCheckedRowsOnly();
+    void RenameNeverReplacesAFile();
+    void ThumbnailShowsImagesOnly();
     void CheckedFilesGoWhereTheActionSays_data();
     void CheckedFilesGoWhereTheActionSays();
     void MoveDialogKeepsItsChoice();
@@ -374,6 +377,47 @@ void SearchFormTest::SavesAllListsOrCheckedRowsOnly()
     for (const char* other : {"big.bin", "old.txt", "junk.tmp", "same2.dat"})
         QVERIFY2(!checked.contains(other), other);
     QVERIFY(!checked.contains("(2 Files)")); // group rows carry no check mark
+}
+
+void SearchFormTest::RenameNeverReplacesAFile()
+{
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    TSearchSession session;
+    QVERIFY(session.Search(tree.path()));
+    TSearchResultModel& model = *session.Form->Model(Biggest);
+    const QModelIndex row = model.index(0, 0);
+    // Onto an existing name: refused with a message, both files as they were.
+    QVERIFY(!model.setData(row, "old.txt", Qt::EditRole));
+    QCOMPARE(session.Messages.size(), 1);
+    QCOMPARE(ReadFile(tree.filePath("big.bin")), Bytes(3072, 'b'));
+    QCOMPARE(ReadFile(tree.filePath("old.txt")), Bytes(10, 'o'));
+    QCOMPARE(row.data().toString(), QString("big.bin"));
+
+    QVERIFY(model.setData(row, "renamed.bin", Qt::EditRole));
+    QCOMPARE(ReadFile(tree.filePath("renamed.bin")), Bytes(3072, 'b'));
+    QVERIFY(!QFile::exists(tree.filePath("big.bin")));
+    QCOMPARE(row.data().toString(), QString("renamed.bin"));
+}
+
+void SearchFormTest::ThumbnailShowsImagesOnly()
+{
+    QTemporaryDir tree;
+    QImage image(300, 150, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(tree.filePath("wide.png")));
+    WriteFile(tree.filePath("text.png"), "not a picture");
+    TSearchThumbnail thumbnail;
+    QSignalSpy ready(&thumbnail, &TSearchThumbnail::Ready);
+    thumbnail.ShowFile(tree.filePath("wide.png"));
+    QVERIFY(ready.wait(5000));
+    QCOMPARE(thumbnail.pixmap().size(), QSize(64, 32));
+    thumbnail.ShowFile(tree.filePath("text.png"));
+    QVERIFY(ready.wait(5000));
+    QVERIFY(thumbnail.pixmap().isNull());
+    thumbnail.ShowFile(tree.filePath("wide.png")); // from the cache, at once
+    QCOMPARE(ready.count(), 3);
+    QCOMPARE(thumbnail.pixmap().size(), QSize(64, 32));
 }
 
 void SearchFormTest::CheckedFilesGoWhereTheActionSays_data()
