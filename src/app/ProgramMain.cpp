@@ -6,6 +6,7 @@
 #include "scan/Roots.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,7 +27,27 @@ int RunSearch(TGlobalOptions& options, const QStringList& arguments)
     return std::max(status, run.ExitStatus());
 }
 
+int RunSearchWindow(TGlobalOptions& options, const QStringList& arguments, const TWindowHooks& hooks)
+{
+    options.SetSearchProcess(true);
+    std::unique_ptr<QObject> window = hooks.ShowSearchWindow(options, arguments);
+    const int status = QCoreApplication::exec();
+    window.reset();
+    SetGlobalOptions(nullptr);
+    return status;
+}
+
 } // namespace
+
+bool WantsSearchWindow(const QStringList& arguments)
+{
+    const TSearchCommandLine line = InterpretSearchCommandLine(arguments, [](const QString& p) {
+        const QFileInfo info(p);
+        return info.exists() || info.isSymLink();
+    });
+    return line.Errors.isEmpty() && !line.NoWindow && line.ResultsFile.isEmpty() && line.MoveTarget.isEmpty()
+        && line.Mode != TSearchCommandLine::Internet;
+}
 
 int RunProgram(const QStringList& arguments, const TWindowHooks& hooks)
 {
@@ -35,8 +56,11 @@ int RunProgram(const QStringList& arguments, const TWindowHooks& hooks)
     for (const QString& error : options.TakeLoadErrors())
         WriteEventLog(EEventType::Warning, error);
 
-    if (HasSearchSwitch(arguments))
+    if (HasSearchSwitch(arguments)) {
+        if (hooks.ShowSearchWindow && !options.NoWindow() && WantsSearchWindow(arguments))
+            return RunSearchWindow(options, arguments, hooks);
         return RunSearch(options, arguments);
+    }
 
     TRoots roots;
     TProgramRun run(options, arguments, &roots);

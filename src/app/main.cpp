@@ -92,10 +92,8 @@ int main(int argc, char** argv)
     TuneAllocatorForScanning();
     qInstallMessageHandler(FilterQtMessages);
     const bool search = HasSearchSwitch(arguments);
-    if (search && !noGuiSwitch)
-        std::fputs("dromlet: the file search window is not available yet: the search runs without a window\n", stderr);
     // A windowless run that draws nothing needs no graphics system at all.
-    if (!search && (!noGuiSwitch || NeedsGraphics(arguments)))
+    if (search ? !noGuiSwitch && WantsSearchWindow(arguments) : !noGuiSwitch || NeedsGraphics(arguments))
         return RunWindowModule(argc, argv, arguments);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(ApplicationTitle());

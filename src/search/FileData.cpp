@@ -108,9 +108,14 @@ QString TFileData::GetColumnText(int column, const TSearchDisplay& display) cons
     }
 }
 
+bool TFileData::SortsByText(int column)
+{
+    return column == vt_Name || column == vt_fullpath || column == vt_path_without_name || column == vt_Owner;
+}
+
 int TFileData::CompareTo(const TFileData& other, int column) const
 {
-    if (column == vt_Name || column == vt_fullpath || column == vt_path_without_name || column == vt_Owner)
+    if (SortsByText(column))
         return GetColumnText(column, {}).compare(other.GetColumnText(column, {}), Qt::CaseInsensitive);
     return TCustomFileData::CompareTo(other, column);
 }

@@ -42,6 +42,9 @@ public:
     virtual QString GetColumnText(int column, const TSearchDisplay& display) const;
     // Negative when this record sorts first.
     virtual int CompareTo(const TFileData& other, int column) const;
+    // Columns that sort by their text without regard to case; the text is
+    // GetColumnText with the default display.
+    static bool SortsByText(int column);
     // The long tooltip: the file's facts and, for a temporary file, why.
     virtual QString GetHint(const TSearchDisplay& display) const;
     virtual bool IsGroup() const { return false; }

@@ -45,6 +45,11 @@ QString WriteResultsFile(const QString& fileName, bool append, Write write)
 
 } // namespace
 
+int ResultColumnKind(int column)
+{
+    return ColumnKinds[column];
+}
+
 QStringList ResultColumnCaptions(int page)
 {
     return {QStringLiteral("Name"),        QStringLiteral("Path"),

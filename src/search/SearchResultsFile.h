@@ -13,6 +13,11 @@ class TBraskFileStream;
 // those are written.
 using TVisiblePages = std::array<bool, 5>;
 
+// The columns every result page shows, and the view kind each is drawn and
+// sorted by.
+inline constexpr int ResultColumnCount = 7;
+int ResultColumnKind(int column);
+
 // The column captions of a result page; the temporary page shows why a file
 // matched where the others show its type.
 QStringList ResultColumnCaptions(int page);

@@ -7,6 +7,7 @@
 #include "GraphicsRunActions.h"
 #include "MainForm.h"
 #include "OutputCommands.h"
+#include "SearchForm.h"
 #include "StatusPanels.h"
 #include "WindowValues.h"
 #include "app/GlobalOptions.h"
@@ -133,6 +134,11 @@ void TMainMenus::CreateMenus()
     scan->addAction(FRemoveRootAction);
     QMenu* tools = bar.addMenu(tr("&Tools"));
     tools->addAction(FOptionsAction);
+    tools->addAction(tr("File &Search..."), &FForm, [this] {
+        auto* search = new TSearchForm(FOptions, {}, &FForm);
+        search->setAttribute(Qt::WA_DeleteOnClose);
+        search->show();
+    });
 }
 
 void TMainMenus::CreateViewMenu(QMenu& view)

@@ -7,6 +7,7 @@
 #include "views/GraphicsRunActions.h"
 #include "views/MainForm.h"
 #include "views/PlainText.h"
+#include "views/SearchForm.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,6 +34,11 @@ extern "C" __attribute__((visibility("default"))) int KelvaneWindowMain(int argc
         });
         form->show();
         form->ProcessCommandLine();
+        return std::unique_ptr<QObject>(std::move(form));
+    };
+    hooks.ShowSearchWindow = [](TGlobalOptions& options, const QStringList& searchArguments) {
+        auto form = std::make_unique<TSearchForm>(options, searchArguments);
+        form->show();
         return std::unique_ptr<QObject>(std::move(form));
     };
     return RunProgram(*arguments, hooks);

@@ -391,8 +391,9 @@ TEST_F(SearchE2E, NothingToSearch)
     EXPECT_EQ(NamesAndFolders(Pages(ResultsText(Out + "/m.txt"))["Temporary Files"], Tree), QStringList{"a.tmp in ~/"});
 }
 
-// With a display the search still runs without its window, and says so.
-TEST_F(SearchE2E, WithADisplayTheSearchRunsWithoutItsWindow)
+// A search that saves its results at the end is unattended: even with a
+// display it runs without a window (this display does not even exist).
+TEST_F(SearchE2E, WithADisplayAnUnattendedSearchRunsWithoutAWindow)
 {
     Write("a.tmp", "x");
     Settings({"Temporary=1"});
@@ -400,7 +401,7 @@ TEST_F(SearchE2E, WithADisplayTheSearchRunsWithoutItsWindow)
     display.insert("DISPLAY", ":97");
     const auto r = Runner.Run({"/SEARCH:Start", Tree, "/SAVE", Out + "/d.txt"}, 60000, &display);
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-    EXPECT_EQ(r.Err, "dromlet: the file search window is not available yet: the search runs without a window\n");
+    EXPECT_EQ(r.Err, "");
     EXPECT_EQ(Pages(ResultsText(Out + "/d.txt"))["Temporary Files"].size(), 1);
 }
 
