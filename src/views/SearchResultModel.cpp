@@ -196,7 +196,7 @@ int TSearchResultModel::CompareGroupBytes(const QModelIndex& index)
     equal.Size = group->Size;
     for (const auto& member : group->Members)
         equal.Members.push_back({FromLocalPath(member->Path), QByteArray::fromStdString(member->Name), member->Size,
-                                 member->LastWriteNs, {}});
+                                 member->LastWriteNs});
     const int removed = kelvane::CompareGroupBytes(equal);
     if (removed == 0)
         return 0;

@@ -229,7 +229,7 @@ void SearchFormTest::GroupRowsHoldMembersAndGoWithTheirLast()
         g.Name = name;
         g.Size = 100;
         for (const QString& folder : folders)
-            g.Members.push_back({folder, QByteArray(name), 100, 0, {}});
+            g.Members.push_back({folder, QByteArray(name), 100, 0});
         return g;
     };
     std::vector<TDuplicateGroup> groups;
@@ -258,7 +258,7 @@ void SearchFormTest::ByteComparisonRemovesMembersThatDiffer()
         TDuplicateGroup g;
         g.Size = 4;
         for (const QString& folder : folders)
-            g.Members.push_back({root + folder + "/", "x.dat", 4, 0, {}});
+            g.Members.push_back({root + folder + "/", "x.dat", 4, 0});
         return g;
     };
     std::vector<TDuplicateGroup> groups;
