@@ -1,6 +1,7 @@
 #include "ViewTestMain.h"
 #include "app/GlobalOptions.h"
 #include "views/DriveListModel.h"
+#include "views/FolderCombo.h"
 #include "views/PercentBarDelegate.h"
 
 #include <QtTest>
@@ -134,6 +135,24 @@ private slots:
         QCOMPARE(ask(), QString("500 bytes"));
         QCOMPARE(Asked, 4);
         Space["/"] = {1000000000, 250000000};
+    }
+
+    // The path box drops the oldest recent paths beyond MRUMaximum and
+    // every folder that is gone, also two in a row, and keeps its text.
+    void pathBoxTrimsRecentPaths()
+    {
+        TGlobalOptions options;
+        options.MRUMaximum = 8;
+        for (int i = 10; i >= 1; --i) // newest first
+            options.RecentlyScanned.append(QString("/r%1").arg(i));
+        TFolderCombo box(options);
+        box.setEditText("/typed");
+        const QStringList gone{"/r5", "/r4", "/r10"};
+        box.Refill([&](const QString& path) { return !gone.contains(path); });
+        QCOMPARE(options.RecentlyScanned, QStringList({"/r9", "/r8", "/r7", "/r6", "/r3"}));
+        QCOMPARE(box.findText("/r3") >= 0, true);
+        QCOMPARE(box.findText("/r4"), -1);
+        QCOMPARE(box.currentText(), QString("/typed"));
     }
 };
 
