@@ -79,9 +79,9 @@ private slots:
         const QList<QStringList> rows = model.RowsAsText();
         QCOMPARE(rows.size(), 5);
         QCOMPARE(rows[0], QStringList({"Name", "Size", "Free", "% Free"}));
-        QCOMPARE(rows[1], QStringList({"/", "953.7 MiB", "238.4 MiB", "25 %"}));
-        QCOMPARE(rows[2], QStringList({"/boot", "476.8 MiB", "475.9 MiB", "100 %"}));
-        QCOMPARE(rows[3], QStringList({"/data/x", "", "476.8 MiB", "25 %"})) << "no size for added paths";
+        QCOMPARE(rows[1], QStringList({"/", "953.7 MB", "238.4 MB", "25 %"}));
+        QCOMPARE(rows[2], QStringList({"/boot", "476.8 MB", "475.9 MB", "100 %"}));
+        QCOMPARE(rows[3], QStringList({"/data/x", "", "476.8 MB", "25 %"})); // no size for added paths
         QCOMPARE(rows[4], QStringList({"//srv/share", "", "0 bytes", "0 %"}));
         QCOMPARE(model.data(model.index(0, TDriveListModel::cnFreeShare), TPercentBarDelegate::ShareRole).toDouble(), 0.25);
     }
