@@ -87,6 +87,9 @@ class TGlobalOptions : public TBraskGlobalOptions {
     Q_PROPERTY(QString SmtpUser MEMBER SmtpUser)
     Q_PROPERTY(QString SmtpSender MEMBER SmtpSender)
     Q_PROPERTY(QString SmtpPasswordFile MEMBER SmtpPasswordFile)
+    // Credentials for SMB shares in smbclient's -A format; passwords of
+    // shares are never kept in the settings themselves.
+    Q_PROPERTY(QString SmbCredentialsFile MEMBER SmbCredentialsFile)
     Q_PROPERTY(QString SmtpCAFile MEMBER SmtpCAFile)
     Q_PROPERTY(int SmtpTimeout MEMBER SmtpTimeout)
 
@@ -205,6 +208,7 @@ public:
     QString SmtpUser;
     QString SmtpSender; // empty: the login name at this host
     QString SmtpPasswordFile; // empty: the keyring
+    QString SmbCredentialsFile; // empty: guests, the keyring or a prompt
     QString SmtpCAFile; // empty: the system's certificates
     int SmtpTimeout = 60; // seconds any step of sending may take
 

@@ -19,6 +19,7 @@
 #include "scan/ScanHistory.h"
 #include "scan/TreeOrder.h"
 #include "scan/TreeWalks.h"
+#include "lib/platform/SmbSession.h"
 #include "lib/platform/ErrorCodes.h"
 #include "lib/platform/LocalPath.h"
 #include "lib/platform/Paths.h"
@@ -90,6 +91,14 @@ bool TProgramRun::OpenReport(const QString& file)
 
 bool TProgramRun::ScanPath(const QString& path, const TPostProcessInformation* postProcessing, const QString& title)
 {
+    TSmbSession& smb = TSmbSession::Instance();
+    if (!FOptions.SmbCredentialsFile.isEmpty() && FOptions.SmbCredentialsFile != smb.CredentialsFile()) {
+        QString error;
+        if (!smb.SetCredentialsFile(FOptions.SmbCredentialsFile, &error)) {
+            Fail(error);
+            return false;
+        }
+    }
     if (!postProcessing || !postProcessing->AllFlags())
         return !FRoots->ScanPath(path, FOptions.ScanSettings(), nullptr, title).empty();
     // Outputs are named in the order of the command line, not in the order

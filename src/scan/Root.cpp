@@ -6,6 +6,7 @@
 #include "lib/platform/ErrorCodes.h"
 #include "lib/platform/FileSystem.h"
 #include "lib/platform/Paths.h"
+#include "lib/platform/SmbSession.h"
 #include "lib/platform/VolumeInformation.h"
 
 #include <QDateTime>
@@ -104,6 +105,21 @@ void TRoot::DiscardChildren(TFolderData* folder)
         delete node;
 }
 
+int32_t TRoot::OpenRootPath()
+{
+    errno = 0;
+    RefreshVolumeInfo(false);
+    const int32_t error = TotalBytes < 0 ? ErrorCodeFromErrno(errno ? errno : ENOENT) : 0;
+    return error != 0 ? error : ListRootPath();
+}
+
+bool TRoot::PromptForShareCredentials()
+{
+    const QString drive = ExtractFileDrive(Path); // "//server/share"
+    const qsizetype slash = drive.indexOf(QLatin1Char('/'), 2);
+    return TSmbSession::Instance().Prompt(drive.mid(2, slash - 2), drive.mid(slash + 1)).has_value();
+}
+
 int32_t TRoot::ListRootPath()
 {
     TDirectoryLister lister(TDirectoryLister::loFoldersOnly);
@@ -178,10 +194,11 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
     Title.clear();
     History.reset();
     Stop();
-    RefreshVolumeInfo(false);
-    int32_t error = TotalBytes < 0 ? ErrorCodeFromErrno(errno ? errno : ENOENT) : 0;
-    if (error == 0)
-        error = ListRootPath();
+    int32_t error = OpenRootPath();
+    // A share that refused the credentials it was given: the window asks
+    // for others, once per attempt.
+    while (error != 0 && WindowsErrorCode(error) == 5 && IsUncPath(Path) && PromptForShareCredentials())
+        error = OpenRootPath();
     if (error != 0) {
         ReportPathError(error, Path, Roots.ShowsRootErrors());
         emit Roots.RootFailed(Path, GetErrorText(error));

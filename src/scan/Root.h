@@ -51,6 +51,11 @@ public:
     // item), with their name filters and an empty list of largest files.
     void TakeCountingSettings(const TScanSettings& settings);
     int32_t ListRootPath();
+    // The volume's size and the root's listing: 0 or the error that keeps
+    // the root from being scanned.
+    int32_t OpenRootPath();
+    // Asks for other credentials of the root's share; false when none came.
+    bool PromptForShareCredentials();
     void QueueJob(TFolderData* folder, bool isRescan = false, int compressionAction = 0, std::string path = {}, int parentFd = -1);
     // True while fewer jobs wait than the pool may have threads: a new
     // folder is then queued for a worker, else listed in place.

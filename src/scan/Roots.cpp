@@ -6,6 +6,7 @@
 #include "lib/platform/ErrorCodes.h"
 #include "lib/platform/FileSystem.h"
 #include "lib/platform/Paths.h"
+#include "lib/platform/SmbDirectoryListing.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,8 +127,22 @@ std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TScanSettings& s
     if (path.isEmpty() || Closing)
         return result;
     if (IsServerName(path)) {
-        ReportPathMessage(QStringLiteral("Scanning all shares of a server is not supported in this version"), path, true);
-        emit RootFailed(path, QStringLiteral("not supported"));
+        // Every disk share of the server is a root of its own.
+        const QString server = ExcludeTrailingPathDelimiter(NormalizeServerPath(path));
+        QStringList shares;
+        if (const int32_t error = ListServerShares(ToLocalPath(server), shares)) {
+            ReportPathError(error, server, ShowsRootErrors());
+            emit RootFailed(server, GetErrorText(error));
+            return result;
+        }
+        if (shares.isEmpty()) {
+            ReportPathMessage(QStringLiteral("The server offers no shares to scan"), server, ShowsRootErrors());
+            emit RootFailed(server, QStringLiteral("no shares"));
+            return result;
+        }
+        for (const QString& share : shares)
+            for (TRoot* root : ScanPath(server + QLatin1Char('/') + share, settings, postProcessing, title))
+                result.push_back(root);
         return result;
     }
     if (!path.contains(QLatin1Char('*')) && !path.contains(QLatin1Char('?'))) {

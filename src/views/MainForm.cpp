@@ -1,4 +1,7 @@
 #include "MainForm.h"
+#include "DriveList.h"
+#include "DriveListModel.h"
+#include "ShareCredentialsDialog.h"
 
 #include "AggregateListModel.h"
 #include "AggregatePage.h"
@@ -44,6 +47,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QPointer>
+#include <QSettings>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -174,8 +179,24 @@ QWidget* TMainForm::CreateTree(QWidget* parent)
         FTree->setModel(FTreeModel);
         FTree->setItemDelegate(new TFolderTreeDelegate(FOptions, FTree));
     }
-    FDriveList = new QWidget(left);
-    FDriveList->setObjectName(QStringLiteral("DriveList"));
+    auto* drives = new TDriveList(FOptions, left);
+    FDriveList = drives;
+    connect(drives, &TDriveList::ScanRequested, this, &TMainForm::ScanPath);
+    const bool firstStart = QSettings().allKeys().isEmpty();
+    auto showDrives = [this, drives, firstStart] {
+        drives->setVisible(FOptions.ShowDrivesPanel);
+        drives->setEnabled(FOptions.ShowDrivesPanel);
+        if (FOptions.ShowDrivesPanel && drives->Model()->rowCount() == 0)
+            drives->Activate(firstStart);
+    };
+    connect(&FOptions, &TGlobalOptions::ShowDrivesPanelChanged, drives, showDrives);
+    QTimer::singleShot(0, drives, showDrives); // on the first idle moment
+    TSmbSession::Instance().SetPrompt(
+        [form = QPointer<TMainForm>(this)](const QString& server, const QString& share) -> std::optional<TSmbCredentials> {
+            if (!form)
+                return std::nullopt;
+            return TShareCredentialsDialog::Ask(form, server, share);
+        });
     return left;
 }
 

@@ -1,4 +1,5 @@
 #include "MainMenus.h"
+#include "FolderCombo.h"
 
 #include "ChartPage.h"
 #include "DetailsModel.h"
@@ -231,13 +232,12 @@ void TMainMenus::CreateToolBars()
 {
     FScanningToolBar = FForm.addToolBar(tr("Scanning"));
     FScanningToolBar->setObjectName(QStringLiteral("ScanningToolbar"));
-    FPathBox = new QComboBox(FScanningToolBar);
+    auto* pathBox = new TFolderCombo(FOptions, FScanningToolBar);
+    FPathBox = pathBox;
     FPathBox->setObjectName(QStringLiteral("PathComboBox"));
-    FPathBox->setEditable(true);
     FPathBox->setMinimumWidth(320);
-    FPathBox->setToolTip(tr("Folder, mount point or server to scan"));
     FScanningToolBar->addWidget(FPathBox);
-    connect(FPathBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { FForm.ScanPath(FPathBox->currentText()); });
+    connect(pathBox, &TFolderCombo::StartRequested, &FForm, &TMainForm::ScanPath);
     FScanningToolBar->addAction(FStartScanAction);
     FScanningToolBar->addAction(FSelectFolderAction);
 
@@ -251,11 +251,7 @@ void TMainMenus::CreateToolBars()
 
 void TMainMenus::ApplyRestrictedMode()
 {
-    FPathBox->clear();
-    const QString allowed = qEnvironmentVariable("KELVANE");
-    for (const QString& path : allowed.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        FPathBox->addItem(path);
-    FPathBox->setEditable(false);
+    static_cast<TFolderCombo*>(FPathBox)->SetRestricted(qEnvironmentVariable("KELVANE").split(QLatin1Char(';'), Qt::SkipEmptyParts));
     FPathBox->setEnabled(true);
     FStartScanAction->setVisible(false);
     FOptionsAction->setVisible(false);

@@ -1,6 +1,8 @@
 #include "DirectoryLister.h"
 
 #include "ErrorCodes.h"
+#include "SmbDirectoryListing.h"
+#include "SmbSession.h"
 
 #include <QFile>
 #include <cerrno>
@@ -167,6 +169,8 @@ int OpenFolder(const std::string& path)
 
 int32_t StatPath(const std::string& path, TFindRecord& record, bool follow)
 {
+    if (IsSmbPath(path))
+        return SmbStatPath(path, record);
     struct statx st;
     if (statx(AT_FDCWD, path.c_str(), (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT, StatxMask, &st) != 0)
         return ErrorCodeFromErrno(errno);
@@ -194,11 +198,21 @@ void TDirectoryLister::Close()
         ::close(FFd);
     FFd = -1;
     FPos = FEnd = 0;
+    FSmb.reset();
 }
 
 int32_t TDirectoryLister::Open(const std::string& path, const TFindRecord* known)
 {
     Close();
+    if (IsSmbPath(path)) {
+        FSmb = std::make_unique<TSmbDirectoryListing>();
+        FError = FSmb->Open(path, FSelf);
+        if (FError == 0 && known)
+            FSelf = *known;
+        else if (FError == 0)
+            StatPath(path, FSelf);
+        return FError;
+    }
     FFd = OpenFolder(path);
     return Opened(known);
 }
@@ -265,6 +279,12 @@ bool TDirectoryLister::Fill()
 
 bool TDirectoryLister::Next(TFindRecord& record)
 {
+    if (FSmb) {
+        const bool more = FSmb->Next(record);
+        if (!more && FError == 0)
+            FError = FSmb->Error();
+        return more;
+    }
     if (FFd < 0)
         return false;
     for (;;) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ enum TFileAttribute : uint32_t {
     faReparsePoint = 0x400,
     faCompressed = 0x800,
 };
+
+// The owner of an entry whose server does not say (SMB shares).
+constexpr uint32_t NoOwnerUid = 0xFFFFFFFF;
 
 // One directory entry as the scan needs it. Name points into the lister's
 // buffer and is valid until the next call.
@@ -50,8 +54,13 @@ struct TFindRecord {
 // and sizes: folder, link, special file, hidden, read-only, sparse.
 uint32_t FileAttributesOf(uint32_t mode, std::string_view name, int64_t size, int64_t allocated);
 
+class TSmbDirectoryListing;
+
 // Lists one folder with getdents64 and statx relative to the open folder, so
 // no path length limit applies below it and nothing is allocated per entry.
+// Paths on SMB servers ("//server/share/...") are listed through
+// libsmbclient; such a listing has no descriptor (Fd() is -1), so folders
+// below it are opened by path.
 class TDirectoryLister {
 public:
     enum EOption : unsigned {
@@ -94,10 +103,11 @@ private:
     long FPos = 0;
     long FEnd = 0;
     TFindRecord FSelf;
+    std::unique_ptr<TSmbDirectoryListing> FSmb;
 };
 
-// The record of one path, without following a final symbolic link. Returns 0
-// or the stored error code.
+// The record of one path (also on an SMB share), without following a final
+// symbolic link. Returns 0 or the stored error code.
 int32_t StatPath(const std::string& path, TFindRecord& record, bool follow = false);
 
 // Opens a folder for listing, also when its path is longer than the system

@@ -3,6 +3,8 @@
 #include "DirectoryLister.h"
 #include "MountTable.h"
 #include "Paths.h"
+#include "SmbDirectoryListing.h"
+#include "SmbSession.h"
 
 #include <QDir>
 #include <cerrno>
@@ -35,6 +37,10 @@ bool FileExists(const QString& path)
 
 bool DirectoryExists(const QString& path)
 {
+    if (IsSmbPath(ToLocalPath(path))) {
+        TFindRecord r;
+        return StatPath(ToLocalPath(path), r) == 0 && r.IsDirectory();
+    }
     struct stat st;
     return ::stat(ToLocalPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -55,6 +61,8 @@ int64_t GetAttributes(const QString& path)
 
 TDiskSpace GetDiskSpace(const QString& path)
 {
+    if (IsSmbPath(ToLocalPath(path)))
+        return SmbDiskSpace(ToLocalPath(path));
     struct statvfs vfs;
     if (::statvfs(ToLocalPath(path).c_str(), &vfs) != 0)
         return {};

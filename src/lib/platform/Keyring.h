@@ -11,6 +11,10 @@ namespace kelvane {
 // is stored or the keyring is locked.
 std::optional<QString> KeyringPassword(const QString& service, const QString& server, const QString& user, QString* error);
 
+// Stores a password under the same attributes; false with the reason in
+// error when no keyring takes it.
+bool KeyringStorePassword(const QString& service, const QString& server, const QString& user, const QString& password, QString* error);
+
 // What the keyring module is handed (libsecret and GLib live there).
 struct TKeyringRequest {
     const QString* Service;

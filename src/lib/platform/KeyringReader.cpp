@@ -40,3 +40,18 @@ extern "C" [[gnu::visibility("default")]] void KelvaneKeyringPassword(kelvane::T
     request->Found = true;
     secret_password_free(password);
 }
+
+extern "C" [[gnu::visibility("default")]] void KelvaneKeyringStore(kelvane::TKeyringRequest* request)
+{
+    GError* error = nullptr;
+    const QByteArray label = QStringLiteral("%1 %2 %3").arg(*request->Service, *request->Server, *request->User).toUtf8();
+    request->Found = secret_password_store_sync(&GenericSchema, SECRET_COLLECTION_DEFAULT, label.constData(),
+                                                request->Password->toUtf8().constData(), nullptr, &error, "service",
+                                                request->Service->toUtf8().constData(), "server",
+                                                request->Server->toUtf8().constData(), "user",
+                                                request->User->toUtf8().constData(), nullptr);
+    if (error) {
+        *request->Error = QStringLiteral("the keyring did not answer: %1").arg(QString::fromUtf8(error->message));
+        g_error_free(error);
+    }
+}

@@ -61,12 +61,14 @@ TSID2Username::TEntry TSID2Username::Resolve(uint32_t uid)
 
 QString TSID2Username::Lookup(uint32_t uid)
 {
+    if (uid == NoOwnerUid)
+        return {}; // the server did not say
     return Resolve(uid).Name;
 }
 
 bool TSID2Username::HasAccount(uint32_t uid)
 {
-    return Resolve(uid).HasAccount;
+    return uid == NoOwnerUid || Resolve(uid).HasAccount;
 }
 
 void TSID2Username::SetResolver(TResolver resolver)

@@ -2,6 +2,8 @@
 
 #include "DirectoryLister.h"
 #include "MountTable.h"
+#include "Paths.h"
+#include "SmbDirectoryListing.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +33,18 @@ QString LabelOf(const QString& source)
 TVolumeInformation GetVolumeInformation(const QString& path)
 {
     TVolumeInformation info;
+    if (IsUncPath(path)) {
+        // A share: its block size is what the server reports.
+        uint32_t cluster = 0;
+        if (SmbDiskSpace(ToLocalPath(path), &cluster).Total < 0)
+            return info;
+        info.Valid = true;
+        info.MountPoint = ExtractFileDrive(path);
+        info.FileSystem = QStringLiteral("smb");
+        info.Source = info.MountPoint;
+        info.ClusterSize = cluster;
+        return info;
+    }
     struct statfs fs;
     if (::statfs(ToLocalPath(path).c_str(), &fs) != 0)
         return info;

@@ -1,0 +1,195 @@
+#include "SmbDirectoryListing.h"
+
+#include "ErrorCodes.h"
+#include "FileTime.h"
+#include "SmbSession.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <libsmbclient.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace kelvane {
+namespace {
+
+constexpr uint32_t KnownAttributes = faReadOnly | faHidden | faSystem | faDirectory | faArchive | faTemporary | faSparse
+    | faReparsePoint | faCompressed;
+
+TFileTime ToFileTime(const struct timespec& t)
+{
+    return t.tv_sec == 0 && t.tv_nsec == 0 ? 0 : FileTimeFromUnix(t.tv_sec, t.tv_nsec);
+}
+
+// Entries of one share share a made-up device number, so that records of
+// different shares never look like the same file.
+uint64_t ShareDevice(std::string_view path)
+{
+    size_t end = path.find('/', 2);
+    if (end != std::string_view::npos)
+        end = path.find('/', end + 1);
+    return std::hash<std::string_view>{}(path.substr(0, end)) | 1;
+}
+
+int32_t LastError(int fallback = EIO)
+{
+    return ErrorCodeFromErrno(errno ? errno : fallback);
+}
+
+void FillTimes(const struct stat& st, TFindRecord& r)
+{
+    r.LastAccessTime = ToFileTime(st.st_atim);
+    r.LastWriteTime = ToFileTime(st.st_mtim);
+    r.LastWriteNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+TSmbDirectoryListing::~TSmbDirectoryListing()
+{
+    Close();
+}
+
+void TSmbDirectoryListing::Close()
+{
+    if (FDir) {
+        const TSmbSession::TCall call = TSmbSession::Instance().Call();
+        smbc_getFunctionClosedir(call.Context())(call.Context(), FDir);
+    }
+    FDir = nullptr;
+}
+
+int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
+{
+    Close();
+    FError = 0;
+    FDevice = ShareDevice(path);
+    const std::string url = SmbUrl(path);
+    const TSmbSession::TCall call = TSmbSession::Instance().Call();
+    if (!call.Context())
+        return FError = LastError();
+    errno = 0;
+    FDir = smbc_getFunctionOpendir(call.Context())(call.Context(), url.c_str());
+    if (!FDir)
+        return FError = LastError();
+    self.Device = FDevice;
+    return 0;
+}
+
+bool TSmbDirectoryListing::Next(TFindRecord& r)
+{
+    if (!FDir)
+        return false;
+    // The library reads the whole folder when it is opened; what follows
+    // walks that answer.
+    const TSmbSession::TCall call = TSmbSession::Instance().Call();
+    for (;;) {
+        struct stat st {};
+        const struct libsmb_file_info* info = smbc_getFunctionReaddirPlus2(call.Context())(call.Context(), FDir, &st);
+        if (!info)
+            return false;
+        const char* name = info->name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        r = TFindRecord{};
+        r.Name = name;
+        r.Attributes = uint32_t(info->attrs) & KnownAttributes;
+        if (S_ISDIR(st.st_mode))
+            r.Attributes |= faDirectory;
+        r.Size = r.IsDirectory() ? 0 : int64_t(info->size);
+        r.AllocatedSize = st.st_blocks > 0 ? int64_t(st.st_blocks) * 512 : r.Size;
+        r.CreationTime = ToFileTime(info->btime_ts);
+        r.LastAccessTime = ToFileTime(info->atime_ts);
+        r.LastWriteTime = ToFileTime(info->mtime_ts);
+        r.LastWriteNs = int64_t(info->mtime_ts.tv_sec) * 1000000000 + info->mtime_ts.tv_nsec;
+        r.Device = FDevice;
+        r.Inode = st.st_ino;
+        r.LinkCount = 1;
+        r.Uid = NoOwnerUid;
+        r.Gid = NoOwnerUid;
+        r.Mode = st.st_mode;
+        return true;
+    }
+}
+
+int32_t SmbStatPath(const std::string& path, TFindRecord& record)
+{
+    const std::string url = SmbUrl(path);
+    const TSmbSession::TCall call = TSmbSession::Instance().Call();
+    SMBCCTX* context = call.Context();
+    if (!context)
+        return LastError();
+    struct stat st {};
+    errno = 0;
+    if (smbc_getFunctionStat(context)(context, url.c_str(), &st) != 0)
+        return LastError(ENOENT);
+    record = TFindRecord{};
+    FillTimes(st, record);
+    record.Device = ShareDevice(path);
+    record.Inode = st.st_ino;
+    record.LinkCount = 1;
+    record.Uid = NoOwnerUid;
+    record.Gid = NoOwnerUid;
+    record.Mode = st.st_mode;
+    record.Size = S_ISDIR(st.st_mode) ? 0 : int64_t(st.st_size);
+    record.AllocatedSize = record.Size;
+    char mode[32] = {};
+    if (smbc_getFunctionGetxattr(context)(context, url.c_str(), "system.dos_attr.mode", mode, sizeof mode - 1) >= 0)
+        record.Attributes = uint32_t(std::strtoul(mode, nullptr, 16)) & KnownAttributes;
+    if (S_ISDIR(st.st_mode))
+        record.Attributes |= faDirectory;
+    return 0;
+}
+
+TDiskSpace SmbDiskSpace(const std::string& path, uint32_t* clusterSize)
+{
+    TDiskSpace space;
+    std::string url = SmbUrl(path);
+    const TSmbSession::TCall call = TSmbSession::Instance().Call();
+    SMBCCTX* context = call.Context();
+    if (!context)
+        return space;
+    struct statvfs vfs {};
+    errno = 0;
+    if (smbc_getFunctionStatVFS(context)(context, url.data(), &vfs) != 0) {
+        if (!errno)
+            errno = EIO;
+        return space;
+    }
+    const int64_t unit = int64_t(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize);
+    space.Total = int64_t(vfs.f_blocks) * unit;
+    space.Free = int64_t(vfs.f_bavail) * unit;
+    if (clusterSize)
+        *clusterSize = uint32_t(unit);
+    return space;
+}
+
+int32_t ListServerShares(const std::string& server, QStringList& shares)
+{
+    shares.clear();
+    const TSmbSession::TCall call = TSmbSession::Instance().Call();
+    SMBCCTX* context = call.Context();
+    if (!context)
+        return LastError();
+    std::string path = server;
+    while (path.size() > 2 && path.back() == '/')
+        path.pop_back();
+    errno = 0;
+    SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, SmbUrl(path).c_str());
+    if (!dir)
+        return LastError();
+    while (const struct smbc_dirent* entry = smbc_getFunctionReaddir(context)(context, dir)) {
+        // Printers, IPC$ and the hidden administrative shares (C$, ADMIN$)
+        // hold nothing of their own to count.
+        const std::string_view name(entry->name);
+        if (entry->smbc_type == SMBC_FILE_SHARE && !name.empty() && !name.ends_with('$'))
+            shares.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    }
+    smbc_getFunctionClosedir(context)(context, dir);
+    shares.sort(Qt::CaseInsensitive);
+    return 0;
+}
+
+} // namespace kelvane

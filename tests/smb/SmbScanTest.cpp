@@ -1,0 +1,200 @@
+#include "SambaServer.h"
+#include "lib/platform/SmbSession.h"
+#include "scan/FolderData.h"
+#include "scan/Roots.h"
+#include "scan/ScanSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kelvane;
+
+namespace {
+
+void WriteFile(const std::string& path, size_t size)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    const std::string data(size, 'k');
+    ASSERT_EQ(::write(fd, data.data(), data.size()), ssize_t(data.size()));
+    ::close(fd);
+}
+
+struct TScanOutcome {
+    std::vector<TRoot*> Roots;
+    QStringList Failed; // "path: message"
+    bool Ended = false;
+};
+
+class SmbScan : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Server = new SambaServer;
+        StartError = Server->Start();
+        if (!StartError.isEmpty())
+            return;
+        const std::string pub = Server->PublicFolder(), sec = Server->SecureFolder();
+        WriteFile(pub + "/top.txt", 100);
+        WriteFile(pub + "/a/f1", 6);
+        WriteFile(pub + "/a/b/f2", 10000);
+        WriteFile(pub + "/a/b/odd%20name?.txt", 7); // escaped in URLs, kept in the tree
+        std::filesystem::create_directories(pub + "/empty");
+        WriteFile(sec + "/s1", 2);
+        WriteFile(sec + "/deep/s2", 3);
+    }
+    static void TearDownTestSuite()
+    {
+        delete Server;
+        Server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!StartError.isEmpty())
+            GTEST_SKIP() << StartError.toStdString();
+        QSettings().clear();
+        TSmbSession::Instance().SetTimeout(10000);
+        QString ignored;
+        TSmbSession::Instance().SetCredentialsFile({}, &ignored);
+        Roots = std::make_unique<TRoots>();
+    }
+
+    // Scans the path and waits (bounded) until every root has ended.
+    TScanOutcome Scan(const QString& path)
+    {
+        TScanOutcome outcome;
+        auto failed = QObject::connect(Roots.get(), &TRoots::RootFailed,
+                                       [&](const QString& p, const QString& m) { outcome.Failed.append(p + ": " + m); });
+        outcome.Roots = Roots->ScanPath(path, Settings);
+        QElapsedTimer timer;
+        timer.start();
+        while (Roots->IsAnyScanning() && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        outcome.Ended = !Roots->IsAnyScanning();
+        QObject::disconnect(failed);
+        return outcome;
+    }
+
+    static SambaServer* Server;
+    static QString StartError;
+    TScanSettings Settings;
+    std::unique_ptr<TRoots> Roots;
+};
+
+SambaServer* SmbScan::Server = nullptr;
+QString SmbScan::StartError;
+
+TEST_F(SmbScan, ServerScanGivesEveryReadableShareAsARootWithLocalTotals)
+{
+    TScanOutcome local = Scan(QString::fromStdString(Server->PublicFolder()));
+    ASSERT_EQ(local.Roots.size(), 1u);
+    const TSizeData want = local.Roots[0]->RootFolder->SizeData();
+    EXPECT_EQ(want.Files, 4);
+
+    const TScanOutcome smb = Scan(Server->Server());
+    ASSERT_TRUE(smb.Ended);
+    ASSERT_EQ(smb.Roots.size(), 1u) << "only the guest share can be read without credentials" << smb.Failed.join("\n").toStdString();
+    const TRoot& pub = *smb.Roots[0];
+    EXPECT_EQ(pub.Path, Server->Share("pub") + "/");
+    EXPECT_FALSE(pub.Aborted);
+    const TSizeData got = pub.RootFolder->SizeData();
+    EXPECT_EQ(got.Files, want.Files);
+    EXPECT_EQ(got.Folders, want.Folders);
+    EXPECT_EQ(got.Size, want.Size);
+    EXPECT_EQ(got.Size, 100 + 6 + 10000 + 7);
+    EXPECT_GT(pub.TotalBytes, 0);
+    // The protected share fails on its own, with the reason.
+    ASSERT_EQ(smb.Failed.size(), 1) << smb.Failed.join('\n').toStdString();
+    EXPECT_TRUE(smb.Failed[0].startsWith(Server->Share("sec"))) << smb.Failed[0].toStdString();
+    EXPECT_TRUE(smb.Failed[0].contains("denied", Qt::CaseInsensitive)) << smb.Failed[0].toStdString();
+}
+
+TEST_F(SmbScan, CredentialsFileOpensTheProtectedShareOnlyWhenPrivateAndRight)
+{
+    struct TCase {
+        const char* Password;
+        unsigned Mode;
+        bool Accepted; // the file itself
+        int Files;     // -1: the share is refused
+    } cases[] = {
+        {SambaServer::Password, 0600, true, 2},
+        {SambaServer::Password, 0644, false, -1},
+        {"wrong", 0600, true, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Password) + " mode " + std::to_string(c.Mode));
+        Roots = std::make_unique<TRoots>();
+        QString error;
+        TSmbSession::Instance().SetCredentialsFile({}, &error);
+        const bool accepted = TSmbSession::Instance().SetCredentialsFile(Server->WriteCredentialsFile(c.Password, c.Mode), &error);
+        EXPECT_EQ(accepted, c.Accepted);
+        if (!accepted) {
+            EXPECT_TRUE(error.contains("chmod 600")) << error.toStdString();
+        }
+        const TScanOutcome smb = Scan("smb:" + Server->Share("sec"));
+        ASSERT_TRUE(smb.Ended);
+        if (c.Files < 0) {
+            EXPECT_TRUE(smb.Roots.empty());
+            EXPECT_EQ(smb.Failed.size(), 1);
+            continue;
+        }
+        ASSERT_EQ(smb.Roots.size(), 1u);
+        EXPECT_EQ(smb.Roots[0]->RootFolder->SizeData().Files, c.Files);
+        EXPECT_EQ(smb.Roots[0]->RootFolder->SizeData().Size, 5);
+    }
+}
+
+TEST_F(SmbScan, FolderOfAShareScansAsItsOwnRoot)
+{
+    const TScanOutcome smb = Scan("smb:" + Server->Share("pub") + "/a");
+    ASSERT_EQ(smb.Roots.size(), 1u);
+    const TFolderData& a = *smb.Roots[0]->RootFolder;
+    EXPECT_EQ(a.SizeData().Files, 3);
+    EXPECT_EQ(a.SizeData().Folders, 1);
+    EXPECT_EQ(a.SizeData().Size, 6 + 10000 + 7);
+    const TFolderData* b = nullptr;
+    for (const TFolderData* child : a.Children())
+        if (child->Name == "b")
+            b = child;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetFullPath(), Server->Share("pub") + "/a/b/");
+    EXPECT_EQ(b->Error, 0);
+    EXPECT_EQ(b->SizeData().Files, 2) << "a name with % and ? is listed like any other";
+}
+
+TEST_F(SmbScan, ServerThatDiesMidScanEndsTheScanWithAnError)
+{
+    SambaServer dying;
+    ASSERT_EQ(dying.Start(), QString());
+    for (int i = 0; i < 400; ++i)
+        WriteFile(dying.PublicFolder() + "/d" + std::to_string(i) + "/e/f", 1);
+    TSmbSession::Instance().SetTimeout(3000);
+    TScanOutcome outcome;
+    outcome.Roots = Roots->ScanPath(dying.Share("pub"), Settings);
+    ASSERT_EQ(outcome.Roots.size(), 1u);
+    dying.Kill();
+    QElapsedTimer timer;
+    timer.start();
+    while (Roots->IsAnyScanning() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(Roots->IsAnyScanning()) << "a dead server must not hang the scan";
+    std::function<int(const TFolderData*)> failed = [&](const TFolderData* folder) {
+        int n = folder->Error != 0 ? 1 : 0;
+        for (const TFolderData* child : folder->Children())
+            n += failed(child);
+        return n;
+    };
+    EXPECT_GT(failed(outcome.Roots[0]->RootFolder.get()), 0) << "folders that could not be listed are marked";
+    EXPECT_LT(outcome.Roots[0]->RootFolder->SizeData().Files, 400);
+}
+
+} // namespace
