@@ -54,6 +54,8 @@ private:
     QAction* FStartScanAction = nullptr;
     QAction* FSelectFolderAction = nullptr;
     QAction* FOptionsAction = nullptr;
+    QAction* FCustomizeAction = nullptr;
+    QAction* FAdministratorAction = nullptr;
     QAction* FOpenReportAction = nullptr;
     QAction* FSaveReportAction = nullptr;
     QAction* FCompareReportAction = nullptr;
