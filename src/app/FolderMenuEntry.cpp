@@ -1,6 +1,7 @@
 #include "FolderMenuEntry.h"
 
 #include "lib/ApplicationInfo.h"
+#include "lib/DesktopExec.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,27 +15,6 @@ namespace kelvane {
 namespace {
 
 const char* const DesktopId = "dromlet-folder.desktop";
-
-// A desktop entry's Exec argument: quoted when it holds a reserved
-// character, with the characters the quotes still see escaped.
-QString ExecArgument(const QString& argument)
-{
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=%");
-    bool quote = argument.isEmpty();
-    for (QChar c : argument)
-        quote = quote || reserved.contains(c);
-    QString escaped = argument;
-    escaped.replace(QLatin1Char('%'), QLatin1String("%%"));
-    if (!quote)
-        return escaped;
-    QString quoted;
-    for (QChar c : escaped) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 // Lets the desktop see the changed entry now; a missing tool only delays it.
 void RefreshDesktopDatabase(const QString& folder)
@@ -80,7 +60,7 @@ QString TFolderMenuEntry::Text() const
                           "MimeType=inode/directory;\n"
                           "NoDisplay=true\n"
                           "Terminal=false\n")
-        .arg(ApplicationTitle(), ExecArgument(FCommand));
+        .arg(ApplicationTitle(), DesktopExecArgument(FCommand));
 }
 
 bool TFolderMenuEntry::IsRegistered() const
