@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <unistd.h>
 #include <pwd.h>
@@ -51,11 +50,20 @@ QString TScheduledTasks::Load()
     logOn.Kind = TTaskTrigger::tkLogOn;
     const QDir folder(AutostartFolder());
     for (const QString& file : folder.entryList({QStringLiteral("dromlet*.desktop")}, QDir::Files, QDir::Name)) {
-        QSettings entry(folder.filePath(file), QSettings::IniFormat);
-        entry.beginGroup(QStringLiteral("Desktop Entry"));
-        if (!entry.value(QLatin1String(TaskKey)).toBool())
+        // Desktop entries quote differently from INI files: read by line.
+        QFile entry(folder.filePath(file));
+        if (!entry.open(QIODevice::ReadOnly))
+            continue;
+        QString exec;
+        bool ours = false;
+        for (const QByteArray& line : entry.readAll().split('\n')) {
+            if (line.startsWith("Exec="))
+                exec = QString::fromUtf8(line.mid(5));
+            ours = ours || line.trimmed() == QByteArray(TaskKey) + "=true";
+        }
+        if (!ours)
             continue; // not one of ours
-        const QStringList command = SplitDesktopExec(entry.value(QStringLiteral("Exec")).toString());
+        const QStringList command = SplitDesktopExec(exec);
         FTasks.push_back({file.chopped(8), command.mid(1), logOn.Text(), UserName(), true, command.value(0)});
     }
     return error;
