@@ -9,6 +9,7 @@
 #include "OptionDlg.h"
 #include "OptionsCommand.h"
 #include "OutputCommands.h"
+#include "ScheduleDlg.h"
 #include "StatusPanels.h"
 #include "WindowValues.h"
 #include "app/AdministratorStart.h"
@@ -58,6 +59,12 @@ void TMainMenus::CreateActions()
     connect(FOptionsAction, &QAction::triggered, this, [this] { OpenOptionsDialog(FForm, FOptions, FValues, TOptionDlg::pgView); });
     FCustomizeAction = new QAction(tr("&Customize..."), &FForm);
     connect(FCustomizeAction, &QAction::triggered, this, [this] { OpenOptionsDialog(FForm, FOptions, FValues, TOptionDlg::pgColumns); });
+    FSchedulerAction = new QAction(tr("&Schedule Kelvane Task"), &FForm);
+    FSchedulerAction->setStatusTip(tr("Schedule and configure a Kelvane scan"));
+    connect(FSchedulerAction, &QAction::triggered, this, [this] {
+        TScheduleDlg dialog(&FForm);
+        dialog.exec();
+    });
     FAdministratorAction = new QAction(tr("Start Kelvane as &Administrator"), &FForm);
     FAdministratorAction->setVisible(!TAdministratorStart::IsAdministrator());
     if (TAdministratorStart::Launcher().isEmpty()) {
@@ -148,6 +155,7 @@ void TMainMenus::CreateMenus()
     scan->addAction(FRemoveRootAction);
     QMenu* tools = bar.addMenu(tr("&Tools"));
     tools->addAction(FOptionsAction);
+    tools->addAction(FSchedulerAction);
     tools->addAction(FAdministratorAction);
     tools->setToolTipsVisible(true);
 }

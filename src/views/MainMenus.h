@@ -56,6 +56,7 @@ private:
     QAction* FOptionsAction = nullptr;
     QAction* FCustomizeAction = nullptr;
     QAction* FAdministratorAction = nullptr;
+    QAction* FSchedulerAction = nullptr;
     QAction* FOpenReportAction = nullptr;
     QAction* FSaveReportAction = nullptr;
     QAction* FCompareReportAction = nullptr;
