@@ -111,6 +111,19 @@ QString TScheduleChoices::ValidationMessage(bool triggerChosen) const
     return {};
 }
 
+QString ParameterTextOf(const QStringList& arguments)
+{
+    static const QStringList switches{"/ARCHIVEBITFILESONLY", "/COMPARE", "/DATE", "/EXCLUDE", "/EXPAND", "/SEARCH:Start",
+        "/SEARCH:Internet", "/MOVETO", "/FILTER", "/BARCHART", "/PIECHART", "/EXCEL", "/EXTENSIONSLIST", "/HTML", "/PRINT",
+        "/PRINT1", "/SAVE", "/TITLE", "/USERSLIST", "/XML"};
+    QString text;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const bool plain = switches.contains(arguments[i]) || (i > 0 && arguments[i - 1] == QLatin1String("/EXPAND"));
+        text += plain ? QLatin1Char(' ') + arguments[i] : QStringLiteral(" \"%1\"").arg(arguments[i]);
+    }
+    return text;
+}
+
 QStringList SplitParameterText(const QString& text)
 {
     QStringList result;

@@ -44,6 +44,9 @@ struct TScheduleChoices {
     QString ValidationMessage(bool triggerChosen = true) const;
 };
 
+// The parameter text of a task's arguments, as ParameterText writes it.
+QString ParameterTextOf(const QStringList& arguments);
+
 // The arguments of a parameter text: words, or texts in double quotation
 // marks (an edited task's options are read back this way).
 QStringList SplitParameterText(const QString& text);

@@ -527,11 +527,7 @@ void TScheduleDlg::UpdateTaskList()
     const QString error = FTasks.Load();
     FTasksList->clear();
     for (const TScheduledTask& task : FTasks.Tasks()) {
-        QString options;
-        for (const QString& a : task.Arguments)
-            options += a.startsWith(QLatin1Char('/')) && !a.contains(QLatin1Char(' ')) && a.count(QLatin1Char('/')) == 1
-                ? QLatin1Char(' ') + a
-                : QStringLiteral(" \"%1\"").arg(a);
+        const QString options = ParameterTextOf(task.Arguments);
         auto* item = new QTreeWidgetItem(FTasksList, {task.Name, options, task.Schedule, task.RunAs});
         item->setIcon(0, style()->standardIcon(task.Program.isEmpty() ? QStyle::SP_MessageBoxCritical : QStyle::SP_FileIcon));
     }

@@ -88,6 +88,8 @@ TEST(ScheduleChoicesTest, CommandLinesFollowTheFixedOrder)
         EXPECT_EQ(choices.ParameterText().toStdString(), c.Expected) << c.What;
         // The arguments are the same words, the quotation marks taken off.
         EXPECT_EQ(choices.Arguments(), SplitParameterText(choices.ParameterText())) << c.What;
+        // A listed task shows its arguments as they were chosen.
+        EXPECT_EQ(ParameterTextOf(choices.Arguments()), choices.ParameterText()) << c.What;
     }
 }
 
