@@ -24,7 +24,7 @@ class TGlobalOptions : public TBraskGlobalOptions {
     Q_CLASSINFO("Range:NumberOfTopFiles", "0..100000")
     Q_CLASSINFO("Range:MaximumThreads", "1..32")
     Q_CLASSINFO("Range:MRUMaximum", "0..100")
-    Q_CLASSINFO("Range:BoldFactor", "0..1000000")
+    Q_CLASSINFO("Range:BoldFactor", "0..2000000000")
     Q_CLASSINFO("Range:CreatedPastDaysOnly", "0..100000")
     Q_CLASSINFO("Range:IndicatorBarColor1", "0..16777215")
     Q_CLASSINFO("Range:IndicatorBarColor2", "0..16777215")

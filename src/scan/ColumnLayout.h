@@ -20,11 +20,13 @@ public:
         bool Visible = false;
         int Width = 0;
         int OrderPosition = 0;
+        bool operator==(const TMediumColumn&) const = default;
     };
     struct TColumn {
         QString Header;
         TAlignment Alignment = alLeft;
         std::array<TMediumColumn, MediumCount> Media;
+        bool operator==(const TColumn&) const = default;
     };
 
     TColumnLayout(); // the defaults

@@ -399,15 +399,13 @@ void TMainForm::ConnectRoots()
         RefreshStatusBar();
     });
     // The right pane follows a running scan only when asked to.
-    auto* display = new QTimer(this);
-    display->setInterval(2 * qMax(100, FOptions.RefreshInterval));
+    auto* display = FDisplayTimer = new QTimer(this);
     connect(display, &QTimer::timeout, this, [this] {
         if (!isVisible() || FRun.Unattended() || FRun.NoWindow() || !FCurrent || !CurrentRoot()->IsScanning() || FDetails->hasFocus())
             return;
         RefreshAllViews();
     });
-    if (FValues.UpdateRightPane && !FRun.Unattended())
-        display->start();
+    UpdateDisplayTimer();
     // Counters grow between the hand-overs of new nodes too.
     auto* ticker = new QTimer(this);
     ticker->setInterval(400);
@@ -424,6 +422,15 @@ void TMainForm::ConnectRoots()
         if (FCurrent && FCurrent->Root == root)
             RefreshAllViews();
     });
+}
+
+void TMainForm::UpdateDisplayTimer()
+{
+    FDisplayTimer->setInterval(2 * qMax(100, FOptions.RefreshInterval));
+    if (FValues.UpdateRightPane && !FRun.Unattended())
+        FDisplayTimer->start();
+    else
+        FDisplayTimer->stop();
 }
 
 void TMainForm::ForgetCurrent()

@@ -8,6 +8,7 @@ class QLabel;
 class QModelIndex;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class QTreeView;
 
 namespace kelvane {
@@ -72,6 +73,8 @@ public:
     void ScanPath(const QString& path);
     // The values changed: the tree and every page are drawn anew.
     void RepaintAll();
+    // The right pane follows running scans when the window values say so.
+    void UpdateDisplayTimer();
     void RefreshPageCharts();
     // The tree opens what the nodes' expanded marks say.
     void SyncExpansion();
@@ -156,6 +159,7 @@ private:
     QChartView* FFileAgeView = nullptr;
     QChartView* FHistoryView = nullptr;
     TFolderData* FCurrent = nullptr;
+    QTimer* FDisplayTimer = nullptr;
     bool FAskingForGrouping = false;
 };
 

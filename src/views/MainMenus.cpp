@@ -7,10 +7,14 @@
 #include "FileManagerActions.h"
 #include "GraphicsRunActions.h"
 #include "MainForm.h"
+#include "OptionDlg.h"
+#include "OptionsCommand.h"
 #include "OutputCommands.h"
 #include "SearchForm.h"
+#include "ScheduleDlg.h"
 #include "StatusPanels.h"
 #include "WindowValues.h"
+#include "app/AdministratorStart.h"
 #include "app/GlobalOptions.h"
 #include "lib/EventLog.h"
 #include "lib/platform/Paths.h"
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
@@ -53,6 +58,25 @@ void TMainMenus::CreateActions()
     FStartScanAction = new QAction(tr("&Start Scanning"), &FForm);
     FSelectFolderAction = new QAction(tr("Select &Directory..."), &FForm);
     FOptionsAction = new QAction(tr("&Options..."), &FForm);
+    connect(FOptionsAction, &QAction::triggered, this, [this] { OpenOptionsDialog(FForm, FOptions, FValues, TOptionDlg::pgView); });
+    FCustomizeAction = new QAction(tr("&Customize..."), &FForm);
+    connect(FCustomizeAction, &QAction::triggered, this, [this] { OpenOptionsDialog(FForm, FOptions, FValues, TOptionDlg::pgColumns); });
+    FSchedulerAction = new QAction(tr("&Schedule Kelvane Task"), &FForm);
+    FSchedulerAction->setStatusTip(tr("Schedule and configure a Kelvane scan"));
+    connect(FSchedulerAction, &QAction::triggered, this, [this] {
+        TScheduleDlg dialog(&FForm);
+        dialog.exec();
+    });
+    FAdministratorAction = new QAction(tr("Start Kelvane as &Administrator"), &FForm);
+    FAdministratorAction->setVisible(!TAdministratorStart::IsAdministrator());
+    if (TAdministratorStart::Launcher().isEmpty()) {
+        FAdministratorAction->setEnabled(false);
+        FAdministratorAction->setToolTip(tr("Needs pkexec (package pkexec or policykit-1)"));
+    }
+    connect(FAdministratorAction, &QAction::triggered, this, [this] {
+        if (const QString error = TAdministratorStart::Start(); !error.isEmpty())
+            QMessageBox::warning(&FForm, FForm.windowTitle(), error);
+    });
     FOpenReportAction = new QAction(tr("&Open XML Report..."), &FForm);
     FSaveReportAction = new QAction(tr("&Save XML Report..."), &FForm);
     FCompareReportAction = new QAction(tr("&Compare with XML Report..."), &FForm);
@@ -140,6 +164,9 @@ void TMainMenus::CreateMenus()
         search->setAttribute(Qt::WA_DeleteOnClose);
         search->show();
     });
+    tools->addAction(FSchedulerAction);
+    tools->addAction(FAdministratorAction);
+    tools->setToolTipsVisible(true);
 }
 
 void TMainMenus::CreateViewMenu(QMenu& view)
@@ -255,6 +282,7 @@ void TMainMenus::ApplyRestrictedMode()
     FPathBox->setEnabled(true);
     FStartScanAction->setVisible(false);
     FOptionsAction->setVisible(false);
+    FCustomizeAction->setEnabled(false);
     FSelectFolderAction->setVisible(false);
     FExportTextAction->setEnabled(false);
     FExportHtmlAction->setEnabled(false);
@@ -336,6 +364,8 @@ void TMainMenus::ShowDetailsHeaderMenu(const QPoint& globalPos)
             FForm.DetailsModel()->ApplyColumns();
         });
     }
+    menu.addSeparator();
+    menu.addAction(FCustomizeAction);
     menu.exec(globalPos);
 }
 

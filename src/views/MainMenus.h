@@ -54,6 +54,9 @@ private:
     QAction* FStartScanAction = nullptr;
     QAction* FSelectFolderAction = nullptr;
     QAction* FOptionsAction = nullptr;
+    QAction* FCustomizeAction = nullptr;
+    QAction* FAdministratorAction = nullptr;
+    QAction* FSchedulerAction = nullptr;
     QAction* FOpenReportAction = nullptr;
     QAction* FSaveReportAction = nullptr;
     QAction* FCompareReportAction = nullptr;

@@ -3,6 +3,7 @@
 #include "scan/Roots.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,43 @@ TEST(ProgramRun, ContextWithoutAFolderAsksForOne)
         EXPECT_EQ(run.ExitStatus(), c.Status);
         for (const auto& root : roots.Items())
             root->Stop();
+    }
+}
+
+// Without a path to scan, the start-up choice decides what is scanned: the
+// listed (or last) paths, the last entry first; a path or /CONTEXT folder
+// given on the command line wins.
+TEST(ProgramRun, StartupChoiceScansWithoutPaths)
+{
+    QTemporaryDir home;
+    const QString a = home.filePath("a"), b = home.filePath("b"), c = home.filePath("c");
+    for (const QString& p : {a, b, c})
+        ASSERT_TRUE(QDir().mkpath(p));
+    const struct {
+        TGlobalOptions::TStartupBehaviour Behaviour;
+        QStringList Arguments;
+        QStringList Expected;
+    } cases[] = {
+        {TGlobalOptions::sbNothing, {}, {}},
+        {TGlobalOptions::sbSpecifiedPaths, {}, {b, a}},
+        {TGlobalOptions::sbLastPaths, {}, {b, a}},
+        {TGlobalOptions::sbSpecifiedPaths, {c}, {c}},
+        {TGlobalOptions::sbSpecifiedPaths, {"/CONTEXT", c}, {c}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(int(k.Behaviour));
+        TGlobalOptions options;
+        options.StartupBehaviour = k.Behaviour;
+        options.StartupPaths = {a, b};
+        TRoots roots;
+        TProgramRun run(options, k.Arguments, &roots);
+        run.Execute({});
+        QStringList scanned;
+        for (const auto& root : roots.Items()) {
+            scanned.append(QDir::cleanPath(root->Path));
+            root->Stop();
+        }
+        EXPECT_EQ(scanned, k.Expected);
     }
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace kelvane {
+
+// Arguments of a desktop entry's Exec key: quoted when they hold a reserved
+// character, "%" doubled so that no argument reads as a field code.
+QString DesktopExecArgument(const QString& argument);
+QString DesktopExecLine(const QStringList& arguments);
+// The arguments of an Exec value written by DesktopExecLine.
+QStringList SplitDesktopExec(const QString& exec);
+
+} // namespace kelvane
