@@ -318,6 +318,7 @@ void TSearchForm::CreateActions()
     toolBar->addAction(FStartAction);
     toolBar->addAction(FStopAction);
     toolBar->addAction(FMoveAction);
+    FActions->AddThumbnailTo(*toolBar);
 }
 
 void TSearchForm::CreateMenus()

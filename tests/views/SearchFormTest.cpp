@@ -164,6 +164,7 @@ private slots:
     void CheckCountersFollowChecksDeletesAndExclusions();
     void SavesAllListsOrCheckedRowsOnly();
     void RenameNeverReplacesAFile();
+    void PermanentDeleteNeedsItsOwnYes();
     void ThumbnailShowsImagesOnly();
     void CheckedFilesGoWhereTheActionSays_data();
     void CheckedFilesGoWhereTheActionSays();
@@ -398,6 +399,33 @@ void SearchFormTest::RenameNeverReplacesAFile()
     QCOMPARE(ReadFile(tree.filePath("renamed.bin")), Bytes(3072, 'b'));
     QVERIFY(!QFile::exists(tree.filePath("big.bin")));
     QCOMPARE(row.data().toString(), QString("renamed.bin"));
+}
+
+void SearchFormTest::PermanentDeleteNeedsItsOwnYes()
+{
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/same2.dat";
+    QFile::remove(trashed);
+    TSearchSession session;
+    QVERIFY(session.Search(tree.path()));
+    TSearchForm& form = *session.Form;
+    form.ShowPage(Duplicates);
+    QTreeView* list = form.List(Duplicates);
+    TSearchResultModel& model = *form.Model(Duplicates);
+    list->selectAll(); // the group row and both members: only files are deleted
+    session.Answer = QMessageBox::No;
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(session.Messages.size(), 1);
+    QVERIFY(QFile::exists(tree.filePath("same1.dat")));
+    QCOMPARE(model.rowCount(model.index(0, 0)), 2);
+
+    session.Answer = QMessageBox::Yes;
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    QVERIFY(!QFile::exists(tree.filePath("same1.dat")));
+    QVERIFY(!QFile::exists(tree.filePath("sub/same2.dat")));
+    QVERIFY(!QFile::exists(trashed));
+    QCOMPARE(model.rowCount(), 0); // the group went with its members
 }
 
 void SearchFormTest::ThumbnailShowsImagesOnly()
