@@ -39,10 +39,11 @@ void WriteFile(const QString& path, const QByteArray& bytes, bool old = false)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    if (old) {
-        const utimbuf times{946684800, 946684800}; // 1 January 2000
-        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
-    }
+    // Old files date from 1 January 2000; the others from an hour ago, so
+    // that none changed after the search started.
+    const time_t when = old ? 946684800 : ::time(nullptr) - 3600;
+    const utimbuf times{when, when};
+    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
 QByteArray ReadFile(const QString& path)
@@ -123,6 +124,12 @@ struct TSearchSession {
         Form.reset();
         SetGlobalOptions(nullptr);
     }
+    // Makes the fixture's tree and searches it.
+    bool SearchTree()
+    {
+        MakeTree(Tree.path());
+        return Search(Tree.path());
+    }
     // Searches the tree with the fixture's criteria; false when it did not end.
     bool Search(const QString& root)
     {
@@ -145,6 +152,7 @@ struct TSearchSession {
         QFAIL(qPrintable(name));
     }
 
+    QTemporaryDir Tree;
     TGlobalOptions Options;
     std::unique_ptr<TSearchForm> Form;
     QStringList Messages;
@@ -282,10 +290,9 @@ void SearchFormTest::ByteComparisonRemovesMembersThatDiffer()
 
 void SearchFormTest::SearchFillsEachList()
 {
-    QTemporaryDir tree;
-    MakeTree(tree.path());
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchForm& form = *session.Form;
     QCOMPARE(Names(*form.Model(Biggest)), QStringList{"big.bin"});
     QCOMPARE(Names(*form.Model(Oldest)), QStringList{"old.txt"});
@@ -321,10 +328,9 @@ void SearchFormTest::RefusesToStartWithoutTypeOrPath()
 
 void SearchFormTest::CheckCountersFollowChecksDeletesAndExclusions()
 {
-    QTemporaryDir tree;
-    MakeTree(tree.path());
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchForm& form = *session.Form;
     session.Check(Biggest, "big.bin");
     session.Check(Temporary, "junk.tmp");
@@ -357,10 +363,9 @@ void SearchFormTest::CheckCountersFollowChecksDeletesAndExclusions()
 
 void SearchFormTest::SavesAllListsOrCheckedRowsOnly()
 {
-    QTemporaryDir tree;
-    MakeTree(tree.path());
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchForm& form = *session.Form;
     session.Check(Duplicates, "same1.dat");
     const QString file = tree.filePath("out/results.txt");
@@ -382,10 +387,9 @@ void SearchFormTest::SavesAllListsOrCheckedRowsOnly()
 
 void SearchFormTest::RenameNeverReplacesAFile()
 {
-    QTemporaryDir tree;
-    MakeTree(tree.path());
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchResultModel& model = *session.Form->Model(Biggest);
     const QModelIndex row = model.index(0, 0);
     // Onto an existing name: refused with a message, both files as they were.
@@ -403,12 +407,11 @@ void SearchFormTest::RenameNeverReplacesAFile()
 
 void SearchFormTest::PermanentDeleteNeedsItsOwnYes()
 {
-    QTemporaryDir tree;
-    MakeTree(tree.path());
     const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/same2.dat";
     QFile::remove(trashed);
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchForm& form = *session.Form;
     form.ShowPage(Duplicates);
     QTreeView* list = form.List(Duplicates);
@@ -460,12 +463,12 @@ void SearchFormTest::CheckedFilesGoWhereTheActionSays_data()
 void SearchFormTest::CheckedFilesGoWhereTheActionSays()
 {
     QFETCH(int, action);
-    QTemporaryDir tree, target;
-    MakeTree(tree.path());
+    QTemporaryDir target;
     const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/big.bin";
     QFile::remove(trashed);
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchForm& form = *session.Form;
     session.Check(Biggest, "big.bin");
     const QString destination = action == int(TMoveAction::MoveToZip) ? target.filePath("moved.zip") : target.filePath("kept");
