@@ -357,7 +357,8 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return FColorForCompressed && record->IsCompressed() ? QBrush(CompressedText) : QVariant();
     case Qt::ToolTipRole:
-        return FLongTooltips ? record->GetHint(FDisplay) : QVariant();
+        // Without the long hint, the cell's own text (useful when cut off).
+        return FLongTooltips && !record->IsGroup() ? record->GetHint(FDisplay) : ResultColumnText(*record, FPage, index.column(), FDisplay);
     default:
         return {};
     }

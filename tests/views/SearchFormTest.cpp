@@ -171,6 +171,9 @@ private slots:
     void RefusesToStartWithoutTypeOrPath();
     void CheckCountersFollowChecksDeletesAndExclusions();
     void SavesAllListsOrCheckedRowsOnly();
+    void SavingAgainAsksToAppend();
+    void SearchOptionsFileRoundTrip();
+    void StartSwitchSearchesThePathsGivenAndChecksRows();
     void RenameNeverReplacesAFile();
     void PermanentDeleteNeedsItsOwnYes();
     void ThumbnailShowsImagesOnly();
@@ -383,6 +386,79 @@ void SearchFormTest::SavesAllListsOrCheckedRowsOnly()
     for (const char* other : {"big.bin", "old.txt", "junk.tmp", "same2.dat"})
         QVERIFY2(!checked.contains(other), other);
     QVERIFY(!checked.contains("(2 Files)")); // group rows carry no check mark
+}
+
+void SearchFormTest::SavingAgainAsksToAppend()
+{
+    TSearchSession session;
+    QVERIFY(session.SearchTree());
+    TSearchForm& form = *session.Form;
+    const QString file = session.Tree.filePath("saved.txt");
+    form.SetAskForFile([&file](bool save, const QString& title, const QString&) {
+        return save && title == "Save Search Results" ? file : QString();
+    });
+    form.ShowPage(Biggest);
+    form.SaveResultsAsked(); // a new file: no question
+    QVERIFY(session.Messages.isEmpty());
+    const QByteArray once = ReadFile(file);
+    QVERIFY(once.startsWith("\xff\xfe"));
+
+    session.Answer = QMessageBox::Yes; // append
+    form.SaveResultsAsked();
+    QCOMPARE(session.Messages.size(), 1);
+    QVERIFY(session.Messages.front().startsWith(QString("The file \"%1\" already exists. Would you like to append to this file?").arg(file)));
+    QCOMPARE(ReadFile(file), once + once.mid(2)); // the second set without a byte order mark
+
+    session.Answer = QMessageBox::Cancel;
+    form.SaveResultsAsked();
+    QCOMPARE(ReadFile(file).size(), 2 * once.size() - 2);
+    session.Answer = QMessageBox::No; // replace
+    form.SaveResultsAsked();
+    QCOMPARE(ReadFile(file), once);
+}
+
+void SearchFormTest::SearchOptionsFileRoundTrip()
+{
+    TSearchSession session;
+    TSearchForm& form = *session.Form;
+    const QString file = session.Tree.filePath("criteria.xml");
+    auto criteria = FixtureCriteria(session.Tree.path());
+    criteria->BiggestMinSize = 4096LL * 1024 * 1024; // 4,096 MB: beyond 32 bits
+    form.OptionsToControls(*criteria);
+    QCOMPARE(form.SaveSearchOptions(file), QString());
+    auto other = FixtureCriteria(session.Tree.path());
+    other->DuplicatesActive = false;
+    other->ExcludeChangedPastHours = 99;
+    form.OptionsToControls(*other);
+    QCOMPARE(form.LoadSearchOptions(file), QString());
+    const auto loaded = form.OptionsFromControls();
+    QCOMPARE(loaded->BiggestMinSize, 4294967296LL);
+    QVERIFY(loaded->DuplicatesActive);
+    QCOMPARE(loaded->ExcludeChangedPastHours, 0);
+    QCOMPARE(form.LoadSearchOptions(session.Tree.filePath("missing.xml")),
+             QString("Could not load search options from file \"%1\".\nFile not found").arg(session.Tree.filePath("missing.xml")));
+    QVERIFY(form.OptionsFromControls()->DuplicatesActive); // nothing changed
+}
+
+void SearchFormTest::StartSwitchSearchesThePathsGivenAndChecksRows()
+{
+    QTemporaryDir tree;
+    MakeTree(tree.path());
+    TGlobalOptions options;
+    SetGlobalOptions(&options);
+    {
+        TSearchForm form(options, {"/SEARCH:Start", tree.path()});
+        form.OptionsToControls(*FixtureCriteria(QDir::rootPath()));
+        QSignalSpy ended(&form, &TSearchForm::SearchEnded);
+        form.show();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(form.DriveList()->CheckedPaths(), QStringList{tree.path()});
+        QCOMPARE(Names(*form.Model(Biggest)), QStringList{"big.bin"});
+        QCOMPARE(form.Model(Biggest)->CheckedCount(), 1); // rows arrive checked
+        QCOMPARE(form.Model(Duplicates)->CheckedCount(), 2);
+        QCOMPARE(form.CurrentPage(), Biggest);
+    }
+    SetGlobalOptions(nullptr);
 }
 
 void SearchFormTest::RenameNeverReplacesAFile()
