@@ -1,4 +1,5 @@
 #include "ViewTestMain.h"
+#include "WindowSession.h"
 #include "app/GlobalOptions.h"
 #include "search/FileSearchOptions.h"
 #include "search/GlobalSearchOptions.h"
@@ -181,6 +182,7 @@ private slots:
     void CheckedFilesGoWhereTheActionSays();
     void MoveDialogKeepsItsChoice();
     void SettingsSurviveARestart();
+    void MainWindowOpensTheSearch();
 };
 
 void SearchFormTest::ModelKeepsRowsCountsAndOrder()
@@ -635,6 +637,24 @@ void SearchFormTest::SettingsSurviveARestart()
     QCOMPARE(options->ScanPaths, QStringList{kept});
     QCOMPARE(again.Form->SearchSettings().DriveListExcludes, QStringList{tree.filePath("dropped")});
     again.Form->close();
+}
+
+void SearchFormTest::MainWindowOpensTheSearch()
+{
+    TGlobalOptions options;
+    TWindowSession session(options);
+    QAction* open = nullptr;
+    for (QAction* action : session.Form->findChildren<QAction*>())
+        if (action->text() == "File &Search...")
+            open = action;
+    QVERIFY(open);
+    open->trigger();
+    auto* search = session.Form->findChild<TSearchForm*>();
+    QVERIFY(search);
+    QVERIFY(search->isVisible());
+    QVERIFY(search->isWindow());
+    search->close(); // it goes when closed
+    QTRY_VERIFY(!session.Form->findChild<TSearchForm*>());
 }
 
 int main(int argc, char** argv)
