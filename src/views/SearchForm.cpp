@@ -315,7 +315,7 @@ QString TSearchForm::LoadSearchOptions(const QString& fileName)
 {
     std::unique_ptr<TFileSearchOptions> options = OptionsFromControls();
     if (const QString error = LoadSearchOptionsFromFile(*options, fileName); !error.isEmpty())
-        return QStringLiteral("Could not load search options from file \"%1\".\n%2").arg(fileName, error);
+        return error;
     OptionsToControls(*options);
     return {};
 }

@@ -50,6 +50,16 @@ QSpinBox* Spin(int minimum, int maximum, int step, QWidget* parent)
     return spin;
 }
 
+// One of a group of choices in a menu, of which one is checked.
+QAction* AddChoice(QMenu& menu, QActionGroup& group, const QString& caption, bool checked)
+{
+    QAction* action = menu.addAction(caption);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    group.addAction(action);
+    return action;
+}
+
 // A label whose accelerator moves the focus to the control.
 QLabel* BuddyLabel(const QString& text, QWidget* control)
 {
@@ -318,6 +328,7 @@ void TSearchForm::CreateActions()
     toolBar->addAction(FStartAction);
     toolBar->addAction(FStopAction);
     toolBar->addAction(FMoveAction);
+    FActions->AddThumbnailTo(*toolBar);
 }
 
 void TSearchForm::CreateMenus()
@@ -355,39 +366,25 @@ void TSearchForm::CreateMenus()
     auto* units = new QActionGroup(this);
     const std::pair<const char*, TUnitType> unitChoices[] = {
         {"&KB", viewtypes::Kilo}, {"&MB", viewtypes::Mega}, {"&GB", viewtypes::Giga}, {"Mi&xed Units", viewtypes::Mixed}};
-    for (const auto& [caption, unit] : unitChoices) {
-        QAction* action = view->addAction(QString::fromLatin1(caption));
-        action->setCheckable(true);
-        action->setChecked(settings.SizeUnit == unit);
-        units->addAction(action);
-        connect(action, &QAction::triggered, this, [this, unit] {
+    for (const auto& [caption, unit] : unitChoices)
+        connect(AddChoice(*view, *units, QString::fromLatin1(caption), settings.SizeUnit == unit), &QAction::triggered, this, [this, unit] {
             SearchSettings().SizeUnit = unit;
             FDisplay.Format.Unit = unit;
             RefreshLists();
         });
-    }
     view->addSeparator();
     auto* decimals = new QActionGroup(this);
-    for (int places = 0; places <= 3; ++places) {
-        QAction* action = view->addAction(QStringLiteral("&%1").arg(places));
-        action->setCheckable(true);
-        action->setChecked(FDisplay.Format.Decimals == places);
-        decimals->addAction(action);
-        connect(action, &QAction::triggered, this, [this, places] {
-            SearchSettings().Decimals = places;
-            FDisplay.Format.Decimals = places;
-            RefreshLists();
-        });
-    }
+    for (int places = 0; places <= 3; ++places)
+        connect(AddChoice(*view, *decimals, QStringLiteral("&%1").arg(places), FDisplay.Format.Decimals == places), &QAction::triggered,
+                this, [this, places] {
+                    SearchSettings().Decimals = places;
+                    FDisplay.Format.Decimals = places;
+                    RefreshLists();
+                });
     view->addSeparator();
     auto* sizes = new QActionGroup(this);
-    QAction* plain = view->addAction(QStringLiteral("Use &File Size"));
-    QAction* onDisk = view->addAction(QStringLiteral("Use &Compressed Size  (slower)"));
-    for (QAction* action : {plain, onDisk}) {
-        action->setCheckable(true);
-        sizes->addAction(action);
-    }
-    (settings.UseCompressedFileSize ? onDisk : plain)->setChecked(true);
+    AddChoice(*view, *sizes, QStringLiteral("Use &File Size"), !settings.UseCompressedFileSize);
+    QAction* onDisk = AddChoice(*view, *sizes, QStringLiteral("Use &Compressed Size  (slower)"), settings.UseCompressedFileSize);
     connect(onDisk, &QAction::toggled, this, [this](bool on) {
         SearchSettings().UseCompressedFileSize = on;
         FDisplay.UseCompressedFileSize = on;

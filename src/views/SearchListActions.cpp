@@ -74,12 +74,14 @@ TSearchListActions::TSearchListActions(TSearchForm& form)
         });
         model->SetRename([this](TFileData& record, const QString& name) { return Rename(record, name); });
     }
-    if (QToolBar* bar = FForm.findChild<QToolBar*>()) {
-        auto* spacer = new QWidget(bar);
-        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        bar->addWidget(spacer);
-        bar->addWidget(FThumbnail);
-    }
+}
+
+void TSearchListActions::AddThumbnailTo(QToolBar& bar)
+{
+    auto* spacer = new QWidget(&bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar.addWidget(spacer);
+    bar.addWidget(FThumbnail);
 }
 
 void TSearchListActions::AddToMenu(QMenu& menu)

@@ -6,6 +6,7 @@ class QAction;
 class QMenu;
 class QModelIndex;
 class QPoint;
+class QToolBar;
 class QTreeView;
 
 namespace kelvane {
@@ -23,6 +24,8 @@ class TSearchListActions : public QObject {
 public:
     explicit TSearchListActions(TSearchForm& form);
 
+    // The thumbnail's place: the right end of the bar.
+    void AddThumbnailTo(QToolBar& bar);
     // The row actions, for a menu of the window.
     void AddToMenu(QMenu& menu);
     void UpdateActions(bool rows);

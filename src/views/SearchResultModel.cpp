@@ -315,12 +315,15 @@ QModelIndex TSearchResultModel::parent(const QModelIndex& child) const
 
 QIcon TSearchResultModel::IconFor(const TFileData& record) const
 {
+    // Browser caches hold files of any type: they show the browser.
     static const QMimeDatabase mimeTypes;
-    const QMimeType type = record.IsFolder() ? mimeTypes.mimeTypeForName(QStringLiteral("inode/directory"))
+    const QMimeType type = FPage == int(TSearchList::Internet) ? QMimeType()
+                         : record.IsFolder()                   ? mimeTypes.mimeTypeForName(QStringLiteral("inode/directory"))
                                              : mimeTypes.mimeTypeForFile(record.GetFileName(), QMimeDatabase::MatchExtension);
     auto found = FIcons.find(type.name());
     if (found == FIcons.end())
-        found = FIcons.insert(type.name(), QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName())));
+        found = FIcons.insert(type.name(), type.isValid() ? QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()))
+                                                          : QIcon::fromTheme(QStringLiteral("web-browser")));
     return *found;
 }
 
@@ -354,7 +357,8 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return FColorForCompressed && record->IsCompressed() ? QBrush(CompressedText) : QVariant();
     case Qt::ToolTipRole:
-        return FLongTooltips ? record->GetHint(FDisplay) : QVariant();
+        // Without the long hint, the cell's own text (useful when cut off).
+        return FLongTooltips && !record->IsGroup() ? record->GetHint(FDisplay) : ResultColumnText(*record, FPage, index.column(), FDisplay);
     default:
         return {};
     }

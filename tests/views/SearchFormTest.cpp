@@ -1,4 +1,5 @@
 #include "ViewTestMain.h"
+#include "WindowSession.h"
 #include "app/GlobalOptions.h"
 #include "search/FileSearchOptions.h"
 #include "search/GlobalSearchOptions.h"
@@ -39,10 +40,11 @@ void WriteFile(const QString& path, const QByteArray& bytes, bool old = false)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    if (old) {
-        const utimbuf times{946684800, 946684800}; // 1 January 2000
-        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
-    }
+    // Old files date from 1 January 2000; the others from an hour ago, so
+    // that none changed after the search started.
+    const time_t when = old ? 946684800 : ::time(nullptr) - 3600;
+    const utimbuf times{when, when};
+    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
 QByteArray ReadFile(const QString& path)
@@ -123,6 +125,12 @@ struct TSearchSession {
         Form.reset();
         SetGlobalOptions(nullptr);
     }
+    // Makes the fixture's tree and searches it.
+    bool SearchTree()
+    {
+        MakeTree(Tree.path());
+        return Search(Tree.path());
+    }
     // Searches the tree with the fixture's criteria; false when it did not end.
     bool Search(const QString& root)
     {
@@ -145,6 +153,7 @@ struct TSearchSession {
         QFAIL(qPrintable(name));
     }
 
+    QTemporaryDir Tree;
     TGlobalOptions Options;
     std::unique_ptr<TSearchForm> Form;
     QStringList Messages;
@@ -163,12 +172,17 @@ private slots:
     void RefusesToStartWithoutTypeOrPath();
     void CheckCountersFollowChecksDeletesAndExclusions();
     void SavesAllListsOrCheckedRowsOnly();
+    void SavingAgainAsksToAppend();
+    void SearchOptionsFileRoundTrip();
+    void StartSwitchSearchesThePathsGivenAndChecksRows();
     void RenameNeverReplacesAFile();
+    void PermanentDeleteNeedsItsOwnYes();
     void ThumbnailShowsImagesOnly();
     void CheckedFilesGoWhereTheActionSays_data();
     void CheckedFilesGoWhereTheActionSays();
     void MoveDialogKeepsItsChoice();
     void SettingsSurviveARestart();
+    void MainWindowOpensTheSearch();
 };
 
 void SearchFormTest::ModelKeepsRowsCountsAndOrder()
@@ -281,10 +295,9 @@ void SearchFormTest::ByteComparisonRemovesMembersThatDiffer()
 
 void SearchFormTest::SearchFillsEachList()
 {
-    QTemporaryDir tree;
-    MakeTree(tree.path());
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchForm& form = *session.Form;
     QCOMPARE(Names(*form.Model(Biggest)), QStringList{"big.bin"});
     QCOMPARE(Names(*form.Model(Oldest)), QStringList{"old.txt"});
@@ -320,10 +333,9 @@ void SearchFormTest::RefusesToStartWithoutTypeOrPath()
 
 void SearchFormTest::CheckCountersFollowChecksDeletesAndExclusions()
 {
-    QTemporaryDir tree;
-    MakeTree(tree.path());
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchForm& form = *session.Form;
     session.Check(Biggest, "big.bin");
     session.Check(Temporary, "junk.tmp");
@@ -356,10 +368,9 @@ void SearchFormTest::CheckCountersFollowChecksDeletesAndExclusions()
 
 void SearchFormTest::SavesAllListsOrCheckedRowsOnly()
 {
-    QTemporaryDir tree;
-    MakeTree(tree.path());
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchForm& form = *session.Form;
     session.Check(Duplicates, "same1.dat");
     const QString file = tree.filePath("out/results.txt");
@@ -379,12 +390,84 @@ void SearchFormTest::SavesAllListsOrCheckedRowsOnly()
     QVERIFY(!checked.contains("(2 Files)")); // group rows carry no check mark
 }
 
-void SearchFormTest::RenameNeverReplacesAFile()
+void SearchFormTest::SavingAgainAsksToAppend()
+{
+    TSearchSession session;
+    QVERIFY(session.SearchTree());
+    TSearchForm& form = *session.Form;
+    const QString file = session.Tree.filePath("saved.txt");
+    form.SetAskForFile([&file](bool save, const QString& title, const QString&) {
+        return save && title == "Save Search Results" ? file : QString();
+    });
+    form.ShowPage(Biggest);
+    form.SaveResultsAsked(); // a new file: no question
+    QVERIFY(session.Messages.isEmpty());
+    const QByteArray once = ReadFile(file);
+    QVERIFY(once.startsWith("\xff\xfe"));
+
+    session.Answer = QMessageBox::Yes; // append
+    form.SaveResultsAsked();
+    QCOMPARE(session.Messages.size(), 1);
+    QVERIFY(session.Messages.front().startsWith(QString("The file \"%1\" already exists. Would you like to append to this file?").arg(file)));
+    QCOMPARE(ReadFile(file), once + once.mid(2)); // the second set without a byte order mark
+
+    session.Answer = QMessageBox::Cancel;
+    form.SaveResultsAsked();
+    QCOMPARE(ReadFile(file).size(), 2 * once.size() - 2);
+    session.Answer = QMessageBox::No; // replace
+    form.SaveResultsAsked();
+    QCOMPARE(ReadFile(file), once);
+}
+
+void SearchFormTest::SearchOptionsFileRoundTrip()
+{
+    TSearchSession session;
+    TSearchForm& form = *session.Form;
+    const QString file = session.Tree.filePath("criteria.xml");
+    auto criteria = FixtureCriteria(session.Tree.path());
+    criteria->BiggestMinSize = 4096LL * 1024 * 1024; // 4,096 MB: beyond 32 bits
+    form.OptionsToControls(*criteria);
+    QCOMPARE(form.SaveSearchOptions(file), QString());
+    auto other = FixtureCriteria(session.Tree.path());
+    other->DuplicatesActive = false;
+    other->ExcludeChangedPastHours = 99;
+    form.OptionsToControls(*other);
+    QCOMPARE(form.LoadSearchOptions(file), QString());
+    const auto loaded = form.OptionsFromControls();
+    QCOMPARE(loaded->BiggestMinSize, 4294967296LL);
+    QVERIFY(loaded->DuplicatesActive);
+    QCOMPARE(loaded->ExcludeChangedPastHours, 0);
+    QCOMPARE(form.LoadSearchOptions(session.Tree.filePath("missing.xml")),
+             QString("Could not load search options from file \"%1\".\nFile not found").arg(session.Tree.filePath("missing.xml")));
+    QVERIFY(form.OptionsFromControls()->DuplicatesActive); // nothing changed
+}
+
+void SearchFormTest::StartSwitchSearchesThePathsGivenAndChecksRows()
 {
     QTemporaryDir tree;
     MakeTree(tree.path());
+    TGlobalOptions options;
+    SetGlobalOptions(&options);
+    {
+        TSearchForm form(options, {"/SEARCH:Start", tree.path()});
+        form.OptionsToControls(*FixtureCriteria(QDir::rootPath()));
+        QSignalSpy ended(&form, &TSearchForm::SearchEnded);
+        form.show();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(form.DriveList()->CheckedPaths(), QStringList{tree.path()});
+        QCOMPARE(Names(*form.Model(Biggest)), QStringList{"big.bin"});
+        QCOMPARE(form.Model(Biggest)->CheckedCount(), 1); // rows arrive checked
+        QCOMPARE(form.Model(Duplicates)->CheckedCount(), 2);
+        QCOMPARE(form.CurrentPage(), Biggest);
+    }
+    SetGlobalOptions(nullptr);
+}
+
+void SearchFormTest::RenameNeverReplacesAFile()
+{
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchResultModel& model = *session.Form->Model(Biggest);
     const QModelIndex row = model.index(0, 0);
     // Onto an existing name: refused with a message, both files as they were.
@@ -398,6 +481,32 @@ void SearchFormTest::RenameNeverReplacesAFile()
     QCOMPARE(ReadFile(tree.filePath("renamed.bin")), Bytes(3072, 'b'));
     QVERIFY(!QFile::exists(tree.filePath("big.bin")));
     QCOMPARE(row.data().toString(), QString("renamed.bin"));
+}
+
+void SearchFormTest::PermanentDeleteNeedsItsOwnYes()
+{
+    const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/same2.dat";
+    QFile::remove(trashed);
+    TSearchSession session;
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
+    TSearchForm& form = *session.Form;
+    form.ShowPage(Duplicates);
+    QTreeView* list = form.List(Duplicates);
+    TSearchResultModel& model = *form.Model(Duplicates);
+    list->selectAll(); // the group row and both members: only files are deleted
+    session.Answer = QMessageBox::No;
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(session.Messages.size(), 1);
+    QVERIFY(QFile::exists(tree.filePath("same1.dat")));
+    QCOMPARE(model.rowCount(model.index(0, 0)), 2);
+
+    session.Answer = QMessageBox::Yes;
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    QVERIFY(!QFile::exists(tree.filePath("same1.dat")));
+    QVERIFY(!QFile::exists(tree.filePath("sub/same2.dat")));
+    QVERIFY(!QFile::exists(trashed));
+    QCOMPARE(model.rowCount(), 0); // the group went with its members
 }
 
 void SearchFormTest::ThumbnailShowsImagesOnly()
@@ -432,12 +541,12 @@ void SearchFormTest::CheckedFilesGoWhereTheActionSays_data()
 void SearchFormTest::CheckedFilesGoWhereTheActionSays()
 {
     QFETCH(int, action);
-    QTemporaryDir tree, target;
-    MakeTree(tree.path());
+    QTemporaryDir target;
     const QString trashed = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/big.bin";
     QFile::remove(trashed);
     TSearchSession session;
-    QVERIFY(session.Search(tree.path()));
+    QVERIFY(session.SearchTree());
+    const QTemporaryDir& tree = session.Tree;
     TSearchForm& form = *session.Form;
     session.Check(Biggest, "big.bin");
     const QString destination = action == int(TMoveAction::MoveToZip) ? target.filePath("moved.zip") : target.filePath("kept");
@@ -528,6 +637,24 @@ void SearchFormTest::SettingsSurviveARestart()
     QCOMPARE(options->ScanPaths, QStringList{kept});
     QCOMPARE(again.Form->SearchSettings().DriveListExcludes, QStringList{tree.filePath("dropped")});
     again.Form->close();
+}
+
+void SearchFormTest::MainWindowOpensTheSearch()
+{
+    TGlobalOptions options;
+    TWindowSession session(options);
+    QAction* open = nullptr;
+    for (QAction* action : session.Form->findChildren<QAction*>())
+        if (action->text() == "File &Search...")
+            open = action;
+    QVERIFY(open);
+    open->trigger();
+    auto* search = session.Form->findChild<TSearchForm*>();
+    QVERIFY(search);
+    QVERIFY(search->isVisible());
+    QVERIFY(search->isWindow());
+    search->close(); // it goes when closed
+    QTRY_VERIFY(!session.Form->findChild<TSearchForm*>());
 }
 
 int main(int argc, char** argv)
