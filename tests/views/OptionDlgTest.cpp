@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <functional>
 
 using namespace kelvane;
@@ -329,6 +330,24 @@ private slots:
         const int moved = restarted.Columns.ColumnOrder(emPrint).front();
         QCOMPARE(restarted.Columns.Column(moved).Media[emPrint].Width, 1230);
         QCOMPARE(restarted.HTMLStyleSheet, QStringLiteral("/srv/site.css"));
+    }
+
+    // The pages as pictures for the documentation, when asked for.
+    void SaveScreenshots()
+    {
+        const QString folder = qEnvironmentVariable("KELVANE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("KELVANE_SCREENSHOTS names no folder");
+        TOptionDlg dialog(Unusual(), 1, true, TOptionDlg::pgView);
+        dialog.resize(640, 520);
+        dialog.show();
+        const char* const names[] = {"view", "scan", "include-exclude", "columns", "startup", "shell", "mail"};
+        for (int page = 0; page < dialog.Pages()->count(); ++page) {
+            dialog.Pages()->setCurrentIndex(page);
+            if (page == TOptionDlg::pgColumns)
+                dialog.ColumnsPage()->SelectMedium(emPrint);
+            QVERIFY(dialog.grab().save(folder + QStringLiteral("/options-%1.png").arg(QLatin1String(names[page]))));
+        }
     }
 };
 
