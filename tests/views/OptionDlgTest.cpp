@@ -163,6 +163,22 @@ private slots:
         }
     }
 
+    void EnterInThePatternEditAddsThePattern()
+    {
+        TOptionDlg dialog(Unusual(), 0, true, TOptionDlg::pgIncludeExclude);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        auto* edit = Control<QLineEdit>(dialog, "PatternEdit");
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, QStringLiteral("*.bak"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(dialog.isVisible()); // not closed
+        QCOMPARE(Control<QListWidget>(dialog, "PatternList")->count(), 3);
+        QCOMPARE(Control<QListWidget>(dialog, "PatternList")->item(2)->text(), QStringLiteral("*.BAK"));
+        QVERIFY(edit->text().isEmpty());
+    }
+
     void ControlsFollowTheirSwitches()
     {
         TOptionDlg dialog(Unusual(), 0, true, TOptionDlg::pgView);
