@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -214,7 +215,8 @@ QWidget* TOptionDlg::CreateIncludeExcludePage()
     connect(FArchiveBit, &QCheckBox::toggled, this, &TOptionDlg::MarkRescan);
     connect(FAddPattern, &QPushButton::clicked, this, &TOptionDlg::AddPattern);
     connect(FRemovePattern, &QPushButton::clicked, this, &TOptionDlg::RemovePattern);
-    connect(FPatternEdit, &QLineEdit::returnPressed, this, &TOptionDlg::AddPattern);
+    // Enter in the pattern edit adds the pattern instead of closing the dialog.
+    FPatternEdit->installEventFilter(this);
     connect(FPatternList, &QListWidget::currentRowChanged, this, &TOptionDlg::UpdateEnabling);
     return page;
 }
@@ -435,6 +437,13 @@ void TOptionDlg::UpdateEnabling()
     const bool column = FShellColumn->isChecked();
     FShellColumnUnit->setEnabled(column);
     FShellColumnDecimals->setEnabled(column);
+}
+
+bool TOptionDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FPatternEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        (event->type() == QEvent::FocusIn ? FAddPattern : FOk)->setDefault(true);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TOptionDlg::accept()

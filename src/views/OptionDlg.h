@@ -44,6 +44,9 @@ public:
 public slots:
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* CreateViewPage();
     QWidget* CreateScanPage();

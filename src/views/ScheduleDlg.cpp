@@ -333,6 +333,7 @@ QWidget* TScheduleDlg::CreateEditPage()
     FTasksList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FTasksList->header()->resizeSection(0, 230);
     FTasksList->header()->resizeSection(1, 330);
+    FTasksList->header()->resizeSection(2, 190);
     layout->addWidget(FTasksList, 1);
     auto* deleteAction = new QAction(tr("&Delete Task"), this);
     deleteAction->setObjectName(QStringLiteral("DeleteTaskAction"));
@@ -528,7 +529,7 @@ void TScheduleDlg::UpdateTaskList()
     FTasksList->clear();
     for (const TScheduledTask& task : FTasks.Tasks()) {
         const QString options = ParameterTextOf(task.Arguments);
-        auto* item = new QTreeWidgetItem(FTasksList, {task.Name, options, task.Schedule, task.RunAs});
+        auto* item = new QTreeWidgetItem(FTasksList, {task.Name, options.trimmed(), task.Schedule, task.RunAs});
         item->setIcon(0, style()->standardIcon(task.Program.isEmpty() ? QStyle::SP_MessageBoxCritical : QStyle::SP_FileIcon));
     }
     if (!error.isEmpty())

@@ -1,8 +1,12 @@
 #include "ViewTestMain.h"
 #include "app/GlobalOptions.h"
 #include "app/OptionSettings.h"
+#include "WindowSession.h"
 #include "views/ColumnsPage.h"
 #include "views/OptionDlg.h"
+#include "views/OptionsCommand.h"
+#include "scan/FolderData.h"
+#include "scan/Root.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +16,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <functional>
 
 using namespace kelvane;
@@ -156,6 +161,22 @@ private slots:
             dialog.accept();
             QVERIFY2(c.Holds(dialog.Settings()), c.What);
         }
+    }
+
+    void EnterInThePatternEditAddsThePattern()
+    {
+        TOptionDlg dialog(Unusual(), 0, true, TOptionDlg::pgIncludeExclude);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        auto* edit = Control<QLineEdit>(dialog, "PatternEdit");
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, QStringLiteral("*.bak"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(dialog.isVisible()); // not closed
+        QCOMPARE(Control<QListWidget>(dialog, "PatternList")->count(), 3);
+        QCOMPARE(Control<QListWidget>(dialog, "PatternList")->item(2)->text(), QStringLiteral("*.BAK"));
+        QVERIFY(edit->text().isEmpty());
     }
 
     void ControlsFollowTheirSwitches()
@@ -329,6 +350,62 @@ private slots:
         const int moved = restarted.Columns.ColumnOrder(emPrint).front();
         QCOMPARE(restarted.Columns.Column(moved).Media[emPrint].Width, 1230);
         QCOMPARE(restarted.HTMLStyleSheet, QStringLiteral("/srv/site.css"));
+    }
+
+    // Confirming "&Rescan" scans every tree again under the new rules; a
+    // display setting alone scans nothing.
+    void ConfirmedRescanScansEveryTree()
+    {
+        QTemporaryDir first, second;
+        for (const QTemporaryDir* dir : {&first, &second})
+            for (const char* name : {"notes.txt", "trace.log"}) {
+                QFile file(dir->filePath(QLatin1String(name)));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("12345");
+            }
+        TGlobalOptions options;
+        TWindowSession session(options);
+        QVERIFY(session.Scan(first.path()));
+        QSignalSpy ended(&session.Roots, &TRoots::ScanEnded);
+        session.Form->ScanPath(second.path());
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(session.Roots.Items().size(), size_t(2));
+        for (const auto& root : session.Roots.Items())
+            QCOMPARE(root->RootFolder->SizeData().Files, 2);
+
+        TWindowValues values;
+        TOptionSettings textOnly = TOptionSettings::From(options, false, false);
+        textOnly.IncludeText = QStringLiteral("*.txt");
+        ended.clear();
+        ApplyOptionSettings(*session.Form, options, values, textOnly, true);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 20000);
+        for (const auto& root : session.Roots.Items())
+            QCOMPARE(root->RootFolder->SizeData().Files, 1);
+
+        QSignalSpy started(&session.Roots, &TRoots::ScanStarted);
+        TOptionSettings decimals = TOptionSettings::From(options, false, false);
+        decimals.Decimals = 4;
+        ApplyOptionSettings(*session.Form, options, values, decimals, false);
+        QCOMPARE(options.Decimals, 4);
+        QCOMPARE(started.count(), 0);
+    }
+
+    // The pages as pictures for the documentation, when asked for.
+    void SaveScreenshots()
+    {
+        const QString folder = qEnvironmentVariable("KELVANE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("KELVANE_SCREENSHOTS names no folder");
+        TOptionDlg dialog(Unusual(), 1, true, TOptionDlg::pgView);
+        dialog.resize(640, 520);
+        dialog.show();
+        const char* const names[] = {"view", "scan", "include-exclude", "columns", "startup", "shell", "mail"};
+        for (int page = 0; page < dialog.Pages()->count(); ++page) {
+            dialog.Pages()->setCurrentIndex(page);
+            if (page == TOptionDlg::pgColumns)
+                dialog.ColumnsPage()->SelectMedium(emPrint);
+            QVERIFY(dialog.grab().save(folder + QStringLiteral("/options-%1.png").arg(QLatin1String(names[page]))));
+        }
     }
 };
 

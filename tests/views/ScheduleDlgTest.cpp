@@ -140,13 +140,37 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 1);
         const QTreeWidgetItem* row = list->topLevelItem(0);
         QCOMPARE(row->text(0), name);
-        QCOMPARE(row->text(1), QStringLiteral(" /SAVE \"/r/sizes.txt\" \"/srv\""));
+        QCOMPARE(row->text(1), QStringLiteral("/SAVE \"/r/sizes.txt\" \"/srv\""));
         QCOMPARE(row->text(2), QStringLiteral("At 22:45 every Friday"));
         list->topLevelItem(0)->setSelected(true);
         dialog.DeleteTasks();
         QCOMPARE(d.Questions.last(), QStringLiteral("Do you really want to delete the task '%1'?").arg(name));
         QCOMPARE(list->topLevelItemCount(), 0);
         QCOMPARE(crontab.Text(), foreign);
+    }
+
+    // The two pages as pictures for the documentation, when asked for.
+    void SaveScreenshots()
+    {
+        const QString folder = qEnvironmentVariable("KELVANE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("KELVANE_SCREENSHOTS names no folder");
+        TFakeCrontab crontab;
+        crontab.SetText("# dromlet task: dromlet_daily_261213-0300\n0 3 * * * '/usr/bin/dromlet' '/XML' '/srv/reports/daily.xml' '/srv'\n"
+                        "# dromlet task: dromlet_weekly_261213-2245\n45 22 * * 5 '/usr/bin/dromlet' '/EXPAND' '2' '/HTML' '/srv/www/du.html' '/home'\n");
+        TAnsweredDialog d;
+        TScheduleDlg& dialog = d.Dialog;
+        Control<QLineEdit>(dialog, "BraskPathEditDir")->setText(QStringLiteral("/srv"));
+        Control<QCheckBox>(dialog, "CheckBoxXML")->setChecked(true);
+        Control<QLineEdit>(dialog, "EditXML")->setText(QStringLiteral("/srv/reports/weekly.xml"));
+        Control<QCheckBox>(dialog, "CheckBoxDate")->setChecked(true);
+        Control<QRadioButton>(dialog, "RadioButtonTriggerWeekly")->setChecked(true);
+        Control<QTimeEdit>(dialog, "DateTimePickerTimeWeekly")->setTime(QTime(22, 45));
+        dialog.resize(1000, 640);
+        dialog.show();
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/scheduler-add.png")));
+        dialog.Pages()->setCurrentIndex(1);
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/scheduler-tasks.png")));
     }
 };
 
