@@ -1,6 +1,7 @@
 #include "search/FileOperations.h"
 
 #include "lib/platform/DirectoryLister.h"
+#include "lib/platform/MountTable.h"
 #include "search/FileCopy.h"
 #include "search/FoundFileList.h"
 
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <climits>
+#include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -145,6 +148,79 @@ TFileOperationReport DeleteFiles(const std::vector<TFoundFile>& items)
             AddFailure(report, list[i].Path, ErrorText(errno));
         }
     });
+    return report;
+}
+
+namespace {
+
+// The names in a folder, as bytes.
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string name = entry->d_name; name != "." && name != "..")
+                names.push_back(std::move(name));
+        ::closedir(dir);
+    }
+    return names;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR);
+}
+
+} // namespace
+
+QStringList TrashFolders()
+{
+    QStringList folders;
+    const std::string home = ToLocalPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
+    if (IsFolder(home))
+        folders.append(FromLocalPath(home));
+    const std::string uid = std::to_string(::getuid());
+    for (const TMountEntry& mount : TMountTable::Mounts()) {
+        if (TMountTable::IsPseudoFileSystem(mount.FileSystem))
+            continue;
+        std::string top = ToLocalPath(mount.MountPoint);
+        if (top.empty() || top.back() != '/')
+            top += '/';
+        for (const std::string& trash : {top + ".Trash/" + uid, top + ".Trash-" + uid})
+            if (IsFolder(trash) && !folders.contains(FromLocalPath(trash)))
+                folders.append(FromLocalPath(trash));
+    }
+    return folders;
+}
+
+TFileOperationReport EmptyTrash(const QStringList& trashFolders)
+{
+    TFileOperationReport report;
+    for (const QString& folder : trashFolders) {
+        const std::string trash = ToLocalPath(folder);
+        std::vector<TFoundFile> items;
+        for (const std::string& name : NamesIn(trash + "/files")) {
+            const std::string path = trash + "/files/" + name;
+            struct stat st;
+            if (::lstat(path.c_str(), &st) == 0)
+                items.push_back({FromLocalPath(path), S_ISDIR(st.st_mode) ? 0 : int64_t(st.st_size),
+                                 int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, S_ISDIR(st.st_mode)});
+        }
+        const TFileOperationReport deleted = DeleteFiles(items);
+        report.FreedBytes += deleted.FreedBytes;
+        report.Done += deleted.Done;
+        report.Failures += deleted.Failures;
+        // Descriptions of items that are gone; the sizes kept of trashed folders.
+        for (const std::string& info : NamesIn(trash + "/info")) {
+            const std::string suffix = ".trashinfo";
+            const bool described = info.size() > suffix.size() && info.compare(info.size() - suffix.size(), suffix.size(), suffix) == 0;
+            struct stat st;
+            if (described && ::lstat((trash + "/files/" + info.substr(0, info.size() - suffix.size())).c_str(), &st) != 0)
+                ::unlink((trash + "/info/" + info).c_str());
+        }
+        ::unlink((trash + "/directorysizes").c_str());
+    }
     return report;
 }
 

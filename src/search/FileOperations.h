@@ -56,4 +56,13 @@ TFileOperationReport MoveToTrash(const std::vector<TFoundFile>& items);
 // symbolic link out of it nor entering another file system mounted in it.
 TFileOperationReport DeleteFiles(const std::vector<TFoundFile>& items);
 
+// The user's trash folders: the home trash ($XDG_DATA_HOME/Trash) and those
+// of mounted file systems ($top/.Trash/$uid, $top/.Trash-$uid) that exist.
+QStringList TrashFolders();
+
+// Empties the trash folders: every trashed item is deleted as DeleteFiles
+// deletes, then its description; an item that could not be deleted keeps its
+// description, so the trash still knows where it came from.
+TFileOperationReport EmptyTrash(const QStringList& trashFolders);
+
 } // namespace kelvane

@@ -2,6 +2,7 @@
 #include "FolderCombo.h"
 
 #include "ChartPage.h"
+#include "TrashCommand.h"
 #include "DetailsModel.h"
 #include "FileCommands.h"
 #include "FileManagerActions.h"
@@ -165,6 +166,7 @@ void TMainMenus::CreateMenus()
         search->show();
     });
     tools->addAction(FSchedulerAction);
+    tools->addAction(tr("Empty &Recycle Bin"), &FForm, [this] { EmptyTrashWithQuestion(FForm); });
     tools->addAction(FAdministratorAction);
     tools->setToolTipsVisible(true);
 }

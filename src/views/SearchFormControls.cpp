@@ -2,6 +2,7 @@
 // the search settings meet.
 #include "SearchDriveList.h"
 #include "SearchForm.h"
+#include "TrashCommand.h"
 #include "SearchListActions.h"
 #include "SearchResultModel.h"
 #include "app/GlobalOptions.h"
@@ -402,6 +403,8 @@ void TSearchForm::CreateMenus()
 
     QMenu* tools = bar.addMenu(QStringLiteral("&Tools"));
     FActions->AddToMenu(*tools);
+    tools->addSeparator();
+    tools->addAction(QStringLiteral("Empty &Recycle Bin"), this, [this] { EmptyTrashWithQuestion(*this); });
 }
 
 void TSearchForm::ValuesToControls()

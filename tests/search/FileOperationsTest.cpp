@@ -404,6 +404,17 @@ TEST_F(FileOperationsTest, MoveToTrashUsesTheFreedesktopTrash)
     EXPECT_EQ(Read(files + "odd %FF.txt"), "odd");
     EXPECT_TRUE(Exists(trash.toStdString() + "/info/plain.txt.trashinfo"));
     EXPECT_FALSE(Exists(Path("plain.txt")));
+
+    // Emptying deletes the items and their descriptions, and nothing else.
+    ASSERT_TRUE(TrashFolders().contains(trash));
+    Write("beside.txt", "stays");
+    const auto emptied = EmptyTrash({trash});
+    EXPECT_TRUE(emptied.Ok()) << emptied.Failures.join('\n').toStdString();
+    EXPECT_EQ(emptied.Done, 3);
+    EXPECT_EQ(emptied.FreedBytes, TreeBytes + 5 + 3);
+    EXPECT_TRUE(std::filesystem::is_empty(files));
+    EXPECT_TRUE(std::filesystem::is_empty(trash.toStdString() + "/info"));
+    EXPECT_EQ(Read(Path("beside.txt")), "stays");
     std::filesystem::remove_all(trash.toStdString());
 }
 
