@@ -1,8 +1,10 @@
 #include "FolderData.h"
 
 #include "FileAggregates.h"
+#include "FolderTally.h"
 #include "lib/AsciiCase.h"
 #include "Root.h"
+#include "Roots.h"
 #include "NodeTexts.h"
 #include "lib/platform/AttributeLetters.h"
 #include "lib/platform/DirectoryLister.h"
@@ -417,6 +419,82 @@ void TFolderData::SetScanning(bool on)
         UpdateTick.store(TickCount(), std::memory_order_relaxed);
     }
     SetFlag(fdScanning, on);
+}
+
+bool TFolderData::IsInScan() const
+{
+    for (const TFolderData* node = this; node; node = node->Parent)
+        if (node->IsScanning())
+            return true;
+    return false;
+}
+
+bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRecent)
+{
+    if (IsFileItem() || IsFilesItem())
+        return Parent ? Parent->Refresh(false, IsFilesItem() ? compressionAction : 0) : true;
+    if (!Root || Root->IsCompared)
+        return true;
+    // A folder whose ancestors still wait for its totals cannot move them
+    // by a difference.
+    if (IsInScan())
+        return false;
+    if (recursive) {
+        bool listing = false;
+        VisitBranch(this, [&listing](const TFolderData* node) {
+            listing = listing || node->IsScanning();
+            return !listing;
+        });
+        if (listing)
+            return false;
+        if (!evenIfRecent && IsBranchBusy())
+            return true; // changed a moment ago: the request is ignored
+    }
+    const std::string path = GetFullPathBytes();
+    TDirectoryLister lister(Root->Settings.FollowReparsePoints ? TDirectoryLister::loResolveLinkTargets : TDirectoryLister::loNone);
+    if (lister.Open(path) != 0) {
+        if (Parent)
+            Root->Roots.RemoveNode(this, true); // frees this node
+        else
+            Root->SetAutomaticUpdates(false);
+        return true;
+    }
+    if (recursive) {
+        lister.Close();
+        if (Parent)
+            Root->UpdateBranch(this, compressionAction);
+        else
+            Root->Rescan();
+        return true;
+    }
+    // Its own files are considered again for the largest files.
+    Root->GetTopFiles().RemoveFilesIn(path);
+    TFolderTally tally(*Root, FilesSizeData().Compression);
+    TFindRecord entry;
+    while (lister.Next(entry)) {
+        if (IsAbortRequested())
+            return true;
+        if (entry.IsDirectory()) {
+            if (Root->ExcludePatterns.IsEmpty() || !Root->ExcludePatterns.Matches(entry.Name))
+                tally.AddSubfolder();
+            continue;
+        }
+        tally.AddFile(entry, path, false);
+    }
+    if (lister.Error() != 0)
+        return true; // a listing that broke off changes nothing
+    TFolderData* drifted = tally.ReplaceFilesOf(*this);
+    // The files show as "[Files]" beside subfolders, as after a scan.
+    TFolderData* files = FindFilesItem();
+    if (files == this)
+        files = nullptr;
+    if (!files && TFolderTally::WantsFilesItem(*this))
+        Root->Roots.AppendChild(this, std::make_unique<TFolderData>(this, true, std::string(), Root));
+    else if (files && !TFolderTally::WantsFilesItem(*this))
+        Root->Roots.RemoveNode(files, false);
+    if (drifted)
+        Root->RescanDrifted(drifted);
+    return true;
 }
 
 void TFolderData::RequestAbort(bool on)

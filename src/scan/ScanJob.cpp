@@ -65,17 +65,23 @@ TScanJob::~TScanJob()
 
 void TScanJob::Execute()
 {
-    if (Folder == Root->ScanTop) {
+    if (IsJobTop(Folder)) {
         std::lock_guard lock(Root->Lock);
         Folder->PendingListings = 1; // folders found below count their own from the start
     }
     ScanFolder(Path.empty() ? Folder->GetFullPathBytes() : Path, Folder, FParentFd);
     if (CompressionAction == 0 && IsRescan && !IsCancelled()) {
+        // Taken now: a refresh that changes the branch after this moment
+        // moves the ancestors by itself. The root applies it on the
+        // user-interface thread.
         std::lock_guard lock(Root->Lock);
         OldTotals.Subtract(Folder->SizeData());
-        // Branch updates come with automatic updates; the ancestors move by
-        // new - old there.
     }
+}
+
+bool TScanJob::IsJobTop(const TFolderData* node) const
+{
+    return node == Root->ScanTop || (IsRescan && node == Folder);
 }
 
 void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int parentFd)
@@ -194,7 +200,7 @@ void TScanJob::Release(TFolderData* folder, bool passUp)
     for (TFolderData* node = folder; node->PendingListings.fetch_sub(1, std::memory_order_acq_rel) == 1;) {
         TFolderData* parent = node->Parent;
         node->SetScanning(false);
-        if (node == Root->ScanTop) {
+        if (IsJobTop(node)) {
             if (parent && passUp && !IsRescan)
                 parent->AddChildTotals(node, !parent->IsScanning());
             return;
