@@ -451,8 +451,13 @@ bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRece
             return true; // changed a moment ago: the request is ignored
     }
     const std::string path = GetFullPathBytes();
+    // A folder replaced by a link or a file is gone too (its path would
+    // now list what the link points to).
+    TFindRecord self;
+    const bool replaced = Parent && !(Attributes & faReparsePoint)
+        && (StatPath(path.substr(0, path.size() - 1), self) != 0 || !self.IsDirectory());
     TDirectoryLister lister(Root->Settings.FollowReparsePoints ? TDirectoryLister::loResolveLinkTargets : TDirectoryLister::loNone);
-    if (lister.Open(path) != 0) {
+    if (replaced || lister.Open(path) != 0) {
         if (Parent)
             Root->Roots.RemoveNode(this, true); // frees this node
         else

@@ -289,8 +289,9 @@ void TRoot::BranchUpdateEnded(TFolderData* folder, const TSizeData& oldMinusNew,
     if (it == FBranchUpdates.end())
         return; // the branch left the tree meanwhile
     FBranchUpdates.erase(it);
+    // Its listings have cleared their scanning marks; the update times stay,
+    // so that the branch counts as changed a moment ago.
     Roots.InsertNewNodes();
-    ClearScanningMarks(folder);
     TFolderData* drifted = nullptr;
     if (applyDifference && folder->Parent)
         drifted = folder->Parent->SubtractDelta(oldMinusNew, false);
