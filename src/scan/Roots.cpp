@@ -210,6 +210,9 @@ void TRoots::RemoveNode(TFolderData* node, bool subtract)
     // would leave the ancestors wrong once the listing hands them on.
     if (!parent || (subtract ? node->IsInScan() : node->IsScanning()))
         return;
+    const auto& siblings = parent->Children();
+    if (std::find(siblings.begin(), siblings.end(), node) == siblings.end())
+        return; // not in the tree (a file of the details list)
     InsertNewNodes(); // children still on their way go with their folder
     TRoot& root = *node->Root;
     TFolderData* drifted = nullptr;
@@ -222,9 +225,6 @@ void TRoots::RemoveNode(TFolderData* node, bool subtract)
         drifted = parent->SubtractDelta(branch, false);
         if (!drifted)
             drifted = parent->SubtractDelta(TFolderTally::SubfolderEntry(root), true);
-        root.GetTopFiles().RemovePath(node->GetFullPath());
-    } else if (subtract && node->IsFileItem()) {
-        drifted = parent->SubtractDelta(node->SizeData(), true);
         root.GetTopFiles().RemovePath(node->GetFullPath());
     }
     root.ForgetBranchUpdates(node);
