@@ -379,20 +379,26 @@ bool TFolderData::AddChildTotals(TFolderData* child, bool carryUp)
 
 TFolderData* TFolderData::SubtractDelta(const TSizeData& delta, bool fromFiles)
 {
-    std::unique_lock lock(Root->Lock);
+    // Every ancestor loses the delta, also above a node that went negative:
+    // the branch listed again then moves them all by new - recorded, which
+    // is right only when they all hold the recorded value.
+    TFolderData* drifted = nullptr;
+    std::lock_guard lock(Root->Lock);
+    const uint32_t tick = TickCount();
     if (fromFiles) {
         TFolderData* files = FindFilesItem();
         // A files item shares this folder's file counters: one subtraction serves both.
         FOwnFiles.Subtract(delta);
         if (files && files != this)
-            files->UpdateTick = TickCount();
+            files->UpdateTick = tick;
     }
-    FOwnSize.Subtract(delta);
-    UpdateTick = TickCount();
-    lock.unlock();
-    if (FOwnSize.Size < 0)
-        return this; // tree and disk have drifted apart
-    return Parent ? Parent->SubtractDelta(delta, false) : nullptr;
+    for (TFolderData* node = this; node; node = node->Parent) {
+        node->FOwnSize.Subtract(delta);
+        node->UpdateTick = tick;
+        if (node->FOwnSize.Size < 0)
+            drifted = node; // tree and disk have drifted apart; the highest such branch is listed again
+    }
+    return drifted;
 }
 
 TFolderData* TFolderData::ReplaceFilesCounters(const TSizeData& newFiles)

@@ -302,12 +302,8 @@ void TRoot::BranchUpdateEnded(TFolderData* folder, const TSizeData& oldMinusNew,
 
 void TRoot::RescanDrifted(TFolderData* drifted)
 {
-    if (drifted->IsInScan())
-        return; // its own listing settles it
-    if (drifted->Parent)
-        UpdateBranch(drifted);
-    else
-        Rescan();
+    // Not while a listing runs in or above the branch: its end settles it.
+    drifted->Refresh(true, 0, true);
 }
 
 void TRoot::ForgetBranchUpdates(const TFolderData* top)

@@ -256,6 +256,19 @@ TEST_F(LiveTree, RefreshOfOneFolderMovesItsAncestorsByTheFilesDifference)
     EXPECT_EQ(own->Extensions.Lookup(QStringLiteral(".")).Size, 300000 + 4444);
 }
 
+TEST_F(LiveTree, TotalsThatGoNegativeAreListedAgain)
+{
+    TFolderData* b = Node("tree/a/b");
+    TSizeData lost;
+    lost.Size = 5000;
+    b->SubtractDelta(lost, false); // the tree has lost track of f2's bytes
+    ASSERT_EQ(::unlink(Path("tree/a/b/f2").c_str()), 0);
+    EXPECT_TRUE(b->Refresh(false));
+    WaitForBranchUpdates();
+    EXPECT_EQ(b->SizeData().Size, 0);
+    EXPECT_EQ(TotalsOf(Root->RootFolder->SizeData()), FreshScan());
+}
+
 TEST_F(LiveTree, VanishedFoldersLeaveTheTreeAndAVanishedRootOnlyStopsUpdates)
 {
     TFolderData* b = Node("tree/a/b");
