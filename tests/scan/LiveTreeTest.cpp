@@ -277,9 +277,13 @@ TEST_F(LiveTree, VanishedFoldersLeaveTheTreeAndAVanishedRootOnlyStopsUpdates)
     EXPECT_EQ(Node("tree/a/b"), nullptr);
     EXPECT_EQ(TotalsOf(Root->RootFolder->SizeData()), FreshScan());
 
+    // The watcher hears of the root folder's end.
     Root->SetAutomaticUpdates(true);
     std::filesystem::remove_all(Path("tree"));
-    EXPECT_TRUE(Root->RootFolder->Refresh(false));
+    QElapsedTimer timer;
+    timer.start();
+    while (Root->AutomaticUpdates && timer.elapsed() < 8000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(Root->AutomaticUpdates);
     ASSERT_EQ(Roots->Items().size(), 1u);
     EXPECT_EQ(Roots->Watcher().WatchCount(), 0);
