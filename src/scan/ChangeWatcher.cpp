@@ -189,8 +189,13 @@ void TChangeWatcher::ReadEvents()
                 FNodesOf.erase(nodes);
                 continue;
             }
+            const TFolderData& node = *nodes->second.front();
+            // A folder below a root that goes away is heard of by its
+            // parent; only a root folder has no parent to tell.
+            if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && node.Parent)
+                continue;
             const std::string_view name = event->len ? std::string_view(event->name) : std::string_view();
-            Translate(event->mask, event->cookie, FolderPath(*nodes->second.front()), name);
+            Translate(event->mask, event->cookie, FolderPath(node), name);
         }
     }
     if (HasPendingChanges() || FOverflow)
@@ -201,7 +206,7 @@ void TChangeWatcher::ReadEvents()
 void TChangeWatcher::Translate(uint32_t mask, uint32_t cookie, const std::string& folder, std::string_view name)
 {
     if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-        MarkDirty(folder); // its listing fails: a root's updates end, a folder leaves the tree
+        MarkDirty(folder); // its listing fails: the root's updates end
         return;
     }
     const bool isFolder = mask & IN_ISDIR;
@@ -255,11 +260,20 @@ void TChangeWatcher::Flush()
     std::vector<TChange> changes = std::exchange(FRetry, {});
     for (TChange& change : std::exchange(FChanges, {}))
         changes.push_back(std::move(change));
-    for (const std::string& folder : std::exchange(FDirty, {}))
-        changes.push_back({neFolderUpdate, folder, {}});
-    for (TChange& change : changes)
-        if (!FRoots.HandleChange(change.Event, change.Path1, change.Path2))
+    for (TChange& change : changes) {
+        if (!FRoots.HandleChange(change.Event, change.Path1, change.Path2)) {
             FRetry.push_back(std::move(change)); // tried again when the listing in the way has ended
+            continue;
+        }
+        // Folders that came or went change their parents' entries, whenever
+        // the change could be handled.
+        MarkDirty(DirectoryPart(change.Path1));
+        if (!change.Path2.empty())
+            MarkDirty(DirectoryPart(change.Path2));
+    }
+    for (const std::string& folder : std::exchange(FDirty, {}))
+        if (!FRoots.HandleChange(neFolderUpdate, folder))
+            FRetry.push_back({neFolderUpdate, folder, {}});
 }
 
 } // namespace kelvane

@@ -292,6 +292,7 @@ void TRoot::BranchUpdateEnded(TFolderData* folder, const TSizeData& oldMinusNew,
     // Its listings have cleared their scanning marks; the update times stay,
     // so that the branch counts as changed a moment ago.
     Roots.InsertNewNodes();
+    folder->SetScanning(false);
     TFolderData* drifted = nullptr;
     if (applyDifference && folder->Parent)
         drifted = folder->Parent->SubtractDelta(oldMinusNew, false);

@@ -223,8 +223,8 @@ void TRoots::RemoveNode(TFolderData* node, bool subtract)
         TSizeData branch = node->SizeData();
         branch.Add(TFolderTally::SubfolderCharge(root));
         drifted = parent->SubtractDelta(branch, false);
-        if (!drifted)
-            drifted = parent->SubtractDelta(TFolderTally::SubfolderEntry(root), true);
+        if (TFolderData* higher = parent->SubtractDelta(TFolderTally::SubfolderEntry(root), true))
+            drifted = higher;
         root.GetTopFiles().RemovePath(node->GetFullPath());
     }
     root.ForgetBranchUpdates(node);
@@ -232,7 +232,7 @@ void TRoots::RemoveNode(TFolderData* node, bool subtract)
     std::unique_ptr<TFolderData> doomed = parent->TakeChild(node);
     emit NodeRemoved(parent);
     doomed.reset();
-    if (drifted && drifted != node)
+    if (drifted)
         root.RescanDrifted(drifted);
 }
 
@@ -257,9 +257,6 @@ TFolderData* TRoots::FindFolder(const QString& path) const
     return FindFolder(ToLocalPath(path));
 }
 
-namespace {
-
-// The folder a path lies in, without its final "/".
 std::string DirectoryPart(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -267,8 +264,6 @@ std::string DirectoryPart(const std::string& path)
         return {};
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
-
-} // namespace
 
 bool TRoots::RefreshPath(const std::string& path, bool recursive, bool create)
 {
@@ -325,9 +320,19 @@ bool TRoots::HandleChange(TNotificationEvent event, const std::string& path1, co
         DropPath(path1);
         if (DirectoryPart(path1) == DirectoryPart(path2)) {
             const std::string name = path2.substr(path2.find_last_of('/') + 1);
-            for (const auto& root : FRoots)
+            for (const auto& root : FRoots) {
+                const TFolderData* node = root->FindFolder(path1);
+                const TFolderData* replaced = root->FindFolder(path2);
+                if ((node && node->IsInScan()) || (replaced && replaced->IsInScan()))
+                    return false; // once the listing has ended
+            }
+            for (const auto& root : FRoots) {
+                // A folder renamed onto an empty one has replaced it.
+                if (TFolderData* replaced = root->FindFolder(path2); replaced && replaced->Parent)
+                    RemoveNode(replaced, true);
                 if (TFolderData* node = root->FindFolder(path1); node && node->Parent)
                     RenameNode(node, name);
+            }
             return true;
         }
         const bool first = RefreshPath(path1, false, false);

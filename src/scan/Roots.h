@@ -156,6 +156,9 @@ private:
     QTimer FTimer;
 };
 
+// The folder a path (bytes) lies in, without its final "/".
+std::string DirectoryPart(const std::string& path);
+
 // Reports an error for a path: "Path \"<path>\": <message>". Nothing for
 // code 0, for paths inside "System Volume Information", or unless show.
 // Returns whether it was shown.

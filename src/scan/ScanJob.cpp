@@ -199,7 +199,10 @@ void TScanJob::Release(TFolderData* folder, bool passUp)
     // than a flat one. Until then the folder counts as scanning.
     for (TFolderData* node = folder; node->PendingListings.fetch_sub(1, std::memory_order_acq_rel) == 1;) {
         TFolderData* parent = node->Parent;
-        node->SetScanning(false);
+        // The top of a branch update stays marked until the root has moved
+        // its ancestors by the difference.
+        if (!(IsRescan && node == Folder))
+            node->SetScanning(false);
         if (IsJobTop(node)) {
             if (parent && passUp && !IsRescan)
                 parent->AddChildTotals(node, !parent->IsScanning());

@@ -137,6 +137,10 @@ TEST_F(LiveTree, EveryChangeOnDiskLeavesTheTotalsOfAFreshScan)
         {"rename file within a folder", [&] { ASSERT_EQ(::rename((tree + "/a/f1").c_str(), (tree + "/a/g1").c_str()), 0); }},
         {"rename file across folders", [&] { ASSERT_EQ(::rename((tree + "/a/f1").c_str(), (tree + "/c/f1").c_str()), 0); }},
         {"rename folder within its parent", [&] { ASSERT_EQ(::rename((tree + "/a/b").c_str(), (tree + "/a/bb").c_str()), 0); }},
+        {"rename folder onto an empty one", [&] {
+             MakeFolder("tree/a/empty");
+             ASSERT_EQ(::rename((tree + "/a/b").c_str(), (tree + "/a/empty").c_str()), 0);
+         }},
         {"move folder to another parent", [&] { ASSERT_EQ(::rename((tree + "/a/b").c_str(), (tree + "/c/b").c_str()), 0); }},
         {"move folder into the tree", [&] { ASSERT_EQ(::rename((outside + "/x").c_str(), (tree + "/c/x").c_str()), 0); }},
         {"move folder out of the tree", [&] { ASSERT_EQ(::rename((tree + "/a/b").c_str(), (outside + "/b").c_str()), 0); }},
