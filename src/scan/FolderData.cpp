@@ -1,8 +1,10 @@
 #include "FolderData.h"
 
 #include "FileAggregates.h"
+#include "FolderTally.h"
 #include "lib/AsciiCase.h"
 #include "Root.h"
+#include "Roots.h"
 #include "NodeTexts.h"
 #include "lib/platform/AttributeLetters.h"
 #include "lib/platform/DirectoryLister.h"
@@ -377,20 +379,26 @@ bool TFolderData::AddChildTotals(TFolderData* child, bool carryUp)
 
 TFolderData* TFolderData::SubtractDelta(const TSizeData& delta, bool fromFiles)
 {
-    std::unique_lock lock(Root->Lock);
+    // Every ancestor loses the delta, also above a node that went negative:
+    // the branch listed again then moves them all by new - recorded, which
+    // is right only when they all hold the recorded value.
+    TFolderData* drifted = nullptr;
+    std::lock_guard lock(Root->Lock);
+    const uint32_t tick = TickCount();
     if (fromFiles) {
         TFolderData* files = FindFilesItem();
         // A files item shares this folder's file counters: one subtraction serves both.
         FOwnFiles.Subtract(delta);
         if (files && files != this)
-            files->UpdateTick = TickCount();
+            files->UpdateTick = tick;
     }
-    FOwnSize.Subtract(delta);
-    UpdateTick = TickCount();
-    lock.unlock();
-    if (FOwnSize.Size < 0)
-        return this; // tree and disk have drifted apart
-    return Parent ? Parent->SubtractDelta(delta, false) : nullptr;
+    for (TFolderData* node = this; node; node = node->Parent) {
+        node->FOwnSize.Subtract(delta);
+        node->UpdateTick = tick;
+        if (node->FOwnSize.Size < 0)
+            drifted = node; // tree and disk have drifted apart; the highest such branch is listed again
+    }
+    return drifted;
 }
 
 TFolderData* TFolderData::ReplaceFilesCounters(const TSizeData& newFiles)
@@ -417,6 +425,87 @@ void TFolderData::SetScanning(bool on)
         UpdateTick.store(TickCount(), std::memory_order_relaxed);
     }
     SetFlag(fdScanning, on);
+}
+
+bool TFolderData::IsInScan() const
+{
+    for (const TFolderData* node = this; node; node = node->Parent)
+        if (node->IsScanning())
+            return true;
+    return false;
+}
+
+bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRecent)
+{
+    if (IsFileItem() || IsFilesItem())
+        return Parent ? Parent->Refresh(false, IsFilesItem() ? compressionAction : 0) : true;
+    if (!Root || Root->IsCompared)
+        return true;
+    // A folder whose ancestors still wait for its totals cannot move them
+    // by a difference.
+    if (IsInScan())
+        return false;
+    if (recursive) {
+        bool listing = false;
+        VisitBranch(this, [&listing](const TFolderData* node) {
+            listing = listing || node->IsScanning();
+            return !listing;
+        });
+        if (listing)
+            return false;
+        if (!evenIfRecent && IsBranchBusy())
+            return true; // changed a moment ago: the request is ignored
+    }
+    const std::string path = GetFullPathBytes();
+    // A folder replaced by a link or a file is gone too (its path would
+    // now list what the link points to).
+    TFindRecord self;
+    const bool replaced = Parent && !(Attributes & faReparsePoint)
+        && (StatPath(path.substr(0, path.size() - 1), self) != 0 || !self.IsDirectory());
+    TDirectoryLister lister(Root->Settings.FollowReparsePoints ? TDirectoryLister::loResolveLinkTargets : TDirectoryLister::loNone);
+    if (replaced || lister.Open(path) != 0) {
+        if (Parent)
+            Root->Roots.RemoveNode(this, true); // frees this node
+        else
+            Root->SetAutomaticUpdates(false);
+        return true;
+    }
+    if (recursive) {
+        lister.Close();
+        if (Parent)
+            Root->UpdateBranch(this, compressionAction);
+        else
+            Root->Rescan();
+        return true;
+    }
+    // Its own files are considered again for the largest files.
+    Root->GetTopFiles().RemoveFilesIn(path);
+    TFolderTally tally(*Root, FilesSizeData().Compression);
+    TFindRecord entry;
+    while (lister.Next(entry)) {
+        if (IsAbortRequested())
+            return true;
+        if (entry.IsDirectory()) {
+            if (Root->ExcludePatterns.IsEmpty() || !Root->ExcludePatterns.Matches(entry.Name))
+                tally.AddSubfolder();
+            continue;
+        }
+        tally.AddFile(entry, path, false);
+    }
+    if (lister.Error() != 0)
+        return true; // a listing that broke off changes nothing
+    TFolderData* drifted = tally.ReplaceFilesOf(*this);
+    // The files show as "[Files]" beside subfolders, as after a scan.
+    TFolderData* files = FindFilesItem();
+    if (files == this)
+        files = nullptr;
+    if (!files && TFolderTally::WantsFilesItem(*this))
+        Root->Roots.AppendChild(this, std::make_unique<TFolderData>(this, true, std::string(), Root));
+    else if (files && !TFolderTally::WantsFilesItem(*this))
+        Root->Roots.RemoveNode(files, false);
+    if (drifted)
+        Root->RescanDrifted(drifted);
+    return true;
 }
 
 void TFolderData::RequestAbort(bool on)

@@ -102,15 +102,32 @@ public:
     bool AddChildTotals(TFolderData* child, bool carryUp);
     // Content disappeared or shrank by delta: this node and every ancestor
     // lose it (from the files counters first with fromFiles). Returns the
-    // node whose totals went negative (its branch must be scanned again), or
-    // null.
+    // highest node whose totals went negative (its branch must be scanned
+    // again), or null.
     TFolderData* SubtractDelta(const TSizeData& delta, bool fromFiles);
     // After the files of this folder were listed again: the files counters
     // become newFiles and every ancestor moves by the difference.
     TFolderData* ReplaceFilesCounters(const TSizeData& newFiles);
 
+    // --- following the disk (user-interface thread)
+    // Brings the node up to date with the disk. Not recursive: the files of
+    // the folder are counted again and every ancestor moves by the
+    // difference. Recursive: the branch is listed again by a job of the
+    // root's pool (the whole root for its root folder). A folder that is
+    // gone leaves the tree with its totals; a root folder that is gone only
+    // ends the root's automatic updates. A file item or files item
+    // refreshes its folder. A branch changed in the last 5 s is not listed
+    // again unless evenIfRecent (a change on disk, not a repeated request).
+    // False when the node was left as it was because it (or, recursive,
+    // its branch) is being listed; true otherwise. compressionAction
+    // (1 uncompress, 2 compress) is not applied: this system compresses no
+    // folders on request, so only the recount happens.
+    bool Refresh(bool recursive, int compressionAction = 0, bool evenIfRecent = false);
+
     // --- flags
     void SetScanning(bool on);
+    // This node or one above it is being listed: its totals are not final.
+    bool IsInScan() const;
     bool IsScanning() const { return Flags.load(std::memory_order_acquire) & fdScanning; }
     bool IsFilesItem() const { return FFixedFlags & fdFilesItem; }
     bool IsFileItem() const { return FFixedFlags & fdFileItem; }

@@ -14,14 +14,28 @@ TFolderTally::TFolderTally(TRoot& root, uint32_t compression)
     FFiles.Compression = compression;
 }
 
+TSizeData TFolderTally::SubfolderEntry(const TRoot&)
+{
+    TSizeData entry;
+    entry.Folders = 1;
+    return entry;
+}
+
+TSizeData TFolderTally::SubfolderCharge(const TRoot& root, int64_t subfolders)
+{
+    TSizeData charge;
+    if (root.FoldersOccupySpace) {
+        charge.Allocated = subfolders * root.BytesPerCluster;
+        charge.Wasted = subfolders * root.BytesPerCluster;
+        charge.CDRom = subfolders;
+    }
+    return charge;
+}
+
 void TFolderTally::AddSubfolder()
 {
-    FFiles.Folders += 1;
-    if (FRoot.FoldersOccupySpace) {
-        FCharge.Allocated += FRoot.BytesPerCluster;
-        FCharge.Wasted += FRoot.BytesPerCluster;
-        FCharge.CDRom += 1;
-    }
+    FFiles.Add(SubfolderEntry(FRoot));
+    FCharge.Add(SubfolderCharge(FRoot));
 }
 
 bool TFolderTally::AddFile(const TFindRecord& entry, std::string_view folderPath, bool countSeen)
@@ -77,6 +91,26 @@ bool TFolderTally::MoveInto(TFolderData& folder)
     FNewestAccess = FNewestChange = 0;
     FAggregates.Clear();
     return true;
+}
+
+TFolderData* TFolderTally::ReplaceFilesOf(TFolderData& folder)
+{
+    std::unique_lock lock(FRoot.Lock);
+    TSizeData oldCharge = SubfolderCharge(FRoot, folder.FilesSizeData().Folders);
+    if (FAggregates.IsEmpty())
+        folder.SetOwnAggregates(nullptr);
+    else
+        folder.SetOwnAggregates(std::make_unique<TFileAggregates>(FAggregates.Finish()));
+    if (FileTimeHigh(FNewestAccess) > FileTimeHigh(folder.LastAccessDate))
+        folder.LastAccessDate = FNewestAccess;
+    if (FileTimeHigh(FNewestChange) > FileTimeHigh(folder.LastChangeDate))
+        folder.LastChangeDate = FNewestChange;
+    lock.unlock();
+    TFolderData* drifted = folder.ReplaceFilesCounters(FFiles);
+    oldCharge.Subtract(FCharge);
+    if (!drifted && oldCharge != TSizeData())
+        drifted = folder.SubtractDelta(oldCharge, false);
+    return drifted;
 }
 
 bool TFolderTally::WantsFilesItem(const TFolderData& folder)

@@ -35,6 +35,17 @@ public:
     // False, with the folder as it was, where a counter would leave the
     // 64-bit range (only values from a file get there).
     [[nodiscard]] bool MoveInto(TFolderData& folder);
+    // After a fresh listing of the folder's own entries (its subfolders only
+    // counted): its files counters and own statistics become the tally's and
+    // every ancestor moves by the difference, the space its subfolders take
+    // included. Returns the node whose totals went negative, or null.
+    TFolderData* ReplaceFilesOf(TFolderData& folder);
+
+    // What one subfolder's directory entry costs its parent: one folder in
+    // the files counters, and one cluster beside them where folders occupy
+    // space.
+    static TSizeData SubfolderEntry(const TRoot& root);
+    static TSizeData SubfolderCharge(const TRoot& root, int64_t subfolders = 1);
 
     // Whether a folder's files show as a files item "[Files]" beside its
     // subfolders.

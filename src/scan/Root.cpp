@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <algorithm>
 #include <cerrno>
 
 namespace kelvane {
@@ -62,6 +63,7 @@ std::unique_ptr<TRoot> TRoot::CreateForReport(TRoots& roots, const QString& path
 
 TRoot::~TRoot()
 {
+    Roots.StopWatching(this);
     if (FPool)
         FPool->SetOnAllDone({}); // a root going away reports no end
     FPool.reset();               // stops and waits for the workers
@@ -226,15 +228,10 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
         PostProcessing = *postProcessing;
     StartTick = TickCount();
     SettledMax = 0;
-    if (!FPool) {
-        FPool = std::make_unique<TWorkerThreadPool>(nullptr, Roots.Dispatcher());
-        FPool->SetIdleTimeout(1000);
-        FPool->SetOnAllDone([this] { ScanFinished(); });
-    }
-    if (Roots.ThreadLimit > 0)
-        FPool->SetThreadLimit(Roots.ThreadLimit);
-    FPool->SetPriority(Settings.Priority);
+    EnsurePool();
     ScanTop = folder;
+    FBranchUpdates.clear(); // stopped above
+    FFullScan = true;
     QueueJob(folder);
     emit Roots.ScanStarted(this);
     return true;
@@ -257,9 +254,156 @@ TTopSizeFileList& TRoot::GetTopFiles()
     return *TopFiles;
 }
 
+void TRoot::EnsurePool()
+{
+    if (!FPool) {
+        FPool = std::make_unique<TWorkerThreadPool>(nullptr, Roots.Dispatcher());
+        FPool->SetIdleTimeout(1000);
+        FPool->SetOnAllDone([this] { ScanFinished(); });
+    }
+    if (Roots.ThreadLimit > 0)
+        FPool->SetThreadLimit(Roots.ThreadLimit);
+    FPool->SetPriority(Settings.Priority);
+}
+
 void TRoot::QueueJob(TFolderData* folder, bool isRescan, int compressionAction, std::string path, int parentFd)
 {
-    FPool->AddWorkItem(std::make_shared<TScanJob>(folder, compressionAction, isRescan, std::move(path), parentFd));
+    auto job = std::make_shared<TScanJob>(folder, compressionAction, isRescan, std::move(path), parentFd);
+    if (isRescan) {
+        FBranchUpdates.push_back(folder);
+        job->SetOnFinished([alive = std::weak_ptr<TRoot*>(FAlive)](TBasicWorkItem& item) {
+            const auto root = alive.lock();
+            if (!root)
+                return;
+            const auto& ended = static_cast<const TScanJob&>(item);
+            // With a compression action the ancestors keep their totals.
+            (*root)->BranchUpdateEnded(ended.Folder, ended.OldTotals, ended.CompressionAction == 0 && !ended.IsCancelled());
+        });
+    }
+    FPool->AddWorkItem(std::move(job));
+}
+
+bool TRoot::Rescan()
+{
+    PostProcessing.reset();
+    const TScanSettings settings = Settings;
+    return Scan(settings);
+}
+
+void TRoot::UpdateBranch(TFolderData* folder, int compressionAction)
+{
+    Roots.InsertNewNodes(); // children still on their way join before they go
+    GetTopFiles().RemovePath(folder->GetFullPath()); // the job considers them again
+    for (TFolderData* node : Roots.TakeChildren(folder))
+        delete node;
+    EnsurePool();
+    QueueJob(folder, true, compressionAction);
+}
+
+void TRoot::BranchUpdateEnded(TFolderData* folder, const TSizeData& oldMinusNew, bool applyDifference)
+{
+    const auto it = std::find(FBranchUpdates.begin(), FBranchUpdates.end(), folder);
+    if (it == FBranchUpdates.end())
+        return; // the branch left the tree meanwhile
+    FBranchUpdates.erase(it);
+    // Its listings have cleared their scanning marks; the update times stay,
+    // so that the branch counts as changed a moment ago.
+    Roots.InsertNewNodes();
+    folder->SetScanning(false);
+    TFolderData* drifted = nullptr;
+    if (applyDifference && folder->Parent)
+        drifted = folder->Parent->SubtractDelta(oldMinusNew, false);
+    emit Roots.BranchUpdated(this, folder);
+    if (drifted)
+        RescanDrifted(drifted);
+}
+
+void TRoot::RescanDrifted(TFolderData* drifted)
+{
+    // Not while a listing runs in or above the branch: its end settles it.
+    drifted->Refresh(true, 0, true);
+}
+
+void TRoot::ForgetBranchUpdates(const TFolderData* top)
+{
+    std::erase_if(FBranchUpdates, [top](const TFolderData* folder) {
+        for (const TFolderData* node = folder; node; node = node->Parent)
+            if (node == top)
+                return true;
+        return false;
+    });
+}
+
+TFolderData* TRoot::FindFolder(const QString& path, bool create, bool filesItem)
+{
+    return FindFolder(ToLocalPath(path), create, filesItem);
+}
+
+TFolderData* TRoot::FindFolder(const std::string& path, bool create, bool filesItem)
+{
+    std::string_view rest;
+    if (path.size() + 1 == PathBytes.size() && PathBytes.starts_with(path))
+        rest = {}; // the root path without its final "/"
+    else if (path.starts_with(PathBytes))
+        rest = std::string_view(path).substr(PathBytes.size());
+    else
+        return nullptr;
+    if (create)
+        Roots.InsertNewNodes(); // nodes of ended listings are found, not made twice
+    TFolderData* node = RootFolder.get();
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view name = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+            return nullptr; // names a folder outside the path's own line
+        const auto& children = node->Children();
+        const auto found = std::find_if(children.begin(), children.end(),
+                                        [name](const TFolderData* child) { return child->IsFolder() && child->Name == name; });
+        if (found != children.end()) {
+            node = *found;
+            continue;
+        }
+        if (!create || node->IsInScan())
+            return nullptr;
+        // Only a folder that is there gets a node: the refresh that follows
+        // fills it.
+        TFindRecord record;
+        if (StatPath(node->GetFullPathBytes() + std::string(name), record) != 0 || !record.IsDirectory())
+            return nullptr;
+        auto added = std::make_unique<TFolderData>(node, false, std::string(name), this);
+        added->Attributes = record.Attributes;
+        added->CreationDate = record.CreationTime;
+        added->SetDevice(record.Device);
+        added->Inode = record.Inode;
+        if ((node->Attributes & faReparsePoint) || node->IsBelowReparsePoint())
+            added->MarkBelowReparsePoint();
+        node = Roots.AppendChild(node, std::move(added));
+    }
+    if (!filesItem)
+        return node;
+    const auto& children = node->Children();
+    const auto files = std::find_if(children.begin(), children.end(), [](const TFolderData* child) { return child->IsFilesItem(); });
+    if (files != children.end())
+        return *files;
+    if (!create || node->IsInScan())
+        return nullptr;
+    return Roots.AppendChild(node, std::make_unique<TFolderData>(node, true, std::string(), this));
+}
+
+void TRoot::SetAutomaticUpdates(bool on)
+{
+    if (IsCompared)
+        on = false;
+    if (on == AutomaticUpdates)
+        return;
+    AutomaticUpdates = on;
+    if (on)
+        Roots.StartWatching(this);
+    else
+        Roots.StopWatching(this);
 }
 
 bool TRoot::WantsJobs() const
@@ -282,6 +426,11 @@ void TRoot::ClearScanningMarks(TFolderData* folder)
 void TRoot::ScanFinished()
 {
     Roots.InsertNewNodes();
+    if (!std::exchange(FFullScan, false)) {
+        // Only branch updates ran: each has reported its own end.
+        Roots.StartWaitingScans();
+        return;
+    }
     ClearScanningMarks();
     Title.clear();
     emit Roots.ScanEnded(this);
@@ -356,7 +505,7 @@ void TRoot::SetCompared(const QString& reportPath)
     IsCompared = true;
     ComparedPath = reportPath;
     CollectFileAges = false;
-    AutomaticUpdates = false;
+    SetAutomaticUpdates(false);
 }
 
 } // namespace kelvane

@@ -56,7 +56,30 @@ public:
     int32_t OpenRootPath();
     // Asks for other credentials of the root's share; false when none came.
     bool PromptForShareCredentials();
+    // isRescan: a branch update of folder (user-interface thread): when it
+    // ends, every ancestor moves by new - old and the branch joins the tree.
     void QueueJob(TFolderData* folder, bool isRescan = false, int compressionAction = 0, std::string path = {}, int parentFd = -1);
+    // Scans the whole root again with the settings of its last scan and no
+    // outputs. False when the root path cannot be listed.
+    bool Rescan();
+    // Lists the branch of folder again (its children are replaced).
+    void UpdateBranch(TFolderData* folder, int compressionAction = 0);
+    // The node of a path (bytes, as the disk spells them), or null. create:
+    // folders that exist on disk but have no node yet get one (not while
+    // the root scans). filesItem: the files item of the folder instead
+    // (made with create when missing).
+    TFolderData* FindFolder(const std::string& path, bool create = false, bool filesItem = false);
+    TFolderData* FindFolder(const QString& path, bool create = false, bool filesItem = false);
+    // Whether the tree follows the disk through change notifications; a
+    // compared root never does.
+    void SetAutomaticUpdates(bool on);
+    // Branch updates running, by their top folder (user-interface thread).
+    bool HasBranchUpdates() const { return !FBranchUpdates.empty(); }
+    // Totals that went negative (tree and disk drifted apart): the branch is
+    // listed again.
+    void RescanDrifted(TFolderData* drifted);
+    // A branch leaves the tree: updates running inside it end unheard.
+    void ForgetBranchUpdates(const TFolderData* top);
     // True while fewer jobs wait than the pool may have threads: a new
     // folder is then queued for a worker, else listed in place.
     bool WantsJobs() const;
@@ -135,11 +158,18 @@ private:
     struct TForReport {};
     TRoot(TRoots& roots, const QString& path, TForReport);
     void DiscardChildren(TFolderData* folder);
+    void EnsurePool();
+    void BranchUpdateEnded(TFolderData* folder, const TSizeData& oldMinusNew, bool applyDifference);
 
     std::unique_ptr<TWorkerThreadPool> FPool;
     // Subtrees a stuck, abandoned scan thread may still touch: freed only
     // when no thread of the pool is left.
     std::vector<TFolderData*> FGraveyard;
+    std::vector<TFolderData*> FBranchUpdates;
+    // Whether the pool runs a scan of the root (not only branch updates).
+    bool FFullScan = false;
+    // Calls that arrive after the root has gone find it expired.
+    std::shared_ptr<TRoot*> FAlive = std::make_shared<TRoot*>(this);
 };
 
 } // namespace kelvane

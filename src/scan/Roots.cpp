@@ -1,5 +1,7 @@
 #include "Roots.h"
 
+#include "ChangeWatcher.h"
+#include "FolderTally.h"
 #include "lib/EventLog.h"
 #include "lib/WildcardMatcher.h"
 #include "lib/platform/DirectoryLister.h"
@@ -208,6 +210,7 @@ void TRoots::Remove(TRoot* root)
         return;
     root->Stop();
     std::erase_if(FWaiting, [root](const auto& w) { return w.Root == root; });
+    root->SetAutomaticUpdates(false);
     emit RootAboutToBeRemoved(root);
     std::unique_ptr<TRoot> doomed = std::move(*it);
     FRoots.erase(it);
@@ -218,17 +221,161 @@ void TRoots::Remove(TRoot* root)
 void TRoots::RemoveNode(TFolderData* node, bool subtract)
 {
     TFolderData* parent = node ? node->Parent : nullptr;
-    if (!parent || node->IsScanning())
+    // Totals of a branch still being listed are not final: subtracting them
+    // would leave the ancestors wrong once the listing hands them on.
+    if (!parent || (subtract ? node->IsInScan() : node->IsScanning()))
         return;
-    if (subtract) {
-        std::lock_guard lock(node->Root->Lock);
-        TSizeData delta = node->SizeData();
-        delta.Folders += node->IsFolder() ? 1 : 0;
-        parent->SubtractDelta(delta, false);
+    const auto& siblings = parent->Children();
+    if (std::find(siblings.begin(), siblings.end(), node) == siblings.end())
+        return; // not in the tree (a file of the details list)
+    InsertNewNodes(); // children still on their way go with their folder
+    TRoot& root = *node->Root;
+    TFolderData* drifted = nullptr;
+    if (subtract && node->IsFolder() && !node->IsFilesItem()) {
+        // The folder's directory entry goes too: one folder in the parent's
+        // own files counters, and the space it took beside them.
+        std::lock_guard lock(root.Lock);
+        TSizeData branch = node->SizeData();
+        branch.Add(TFolderTally::SubfolderCharge(root));
+        drifted = parent->SubtractDelta(branch, false);
+        if (TFolderData* higher = parent->SubtractDelta(TFolderTally::SubfolderEntry(root), true))
+            drifted = higher;
+        root.GetTopFiles().RemovePath(node->GetFullPath());
     }
+    root.ForgetBranchUpdates(node);
     emit NodeAboutToBeRemoved(node);
     std::unique_ptr<TFolderData> doomed = parent->TakeChild(node);
     emit NodeRemoved(parent);
+    doomed.reset();
+    if (drifted)
+        root.RescanDrifted(drifted);
+}
+
+void TRoots::RenameNode(TFolderData* node, std::string name)
+{
+    if (!node || !node->Parent || node->Name == name)
+        return;
+    node->Name = std::move(name);
+    emit NodeRenamed(node);
+}
+
+TFolderData* TRoots::FindFolder(const std::string& path) const
+{
+    for (const auto& root : FRoots)
+        if (TFolderData* found = root->FindFolder(path))
+            return found;
+    return nullptr;
+}
+
+TFolderData* TRoots::FindFolder(const QString& path) const
+{
+    return FindFolder(ToLocalPath(path));
+}
+
+std::string DirectoryPart(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool TRoots::RefreshPath(const std::string& path, bool recursive, bool create)
+{
+    bool done = true;
+    for (size_t i = FRoots.size(); i-- > 0;) {
+        if (i >= FRoots.size() || !FRoots[i]->AutomaticUpdates)
+            continue;
+        // One root's failure leaves the others to be updated.
+        try {
+            if (TFolderData* node = FRoots[i]->FindFolder(path, create, false))
+                done = node->Refresh(recursive, 0, true) && done;
+        } catch (const std::exception&) {
+        }
+    }
+    return done;
+}
+
+void TRoots::DropPath(const std::string& path)
+{
+    const QString text = FromLocalPath(path);
+    for (const auto& root : FRoots)
+        if (root->AutomaticUpdates)
+            root->GetTopFiles().RemovePath(text);
+}
+
+bool TRoots::HandleChange(TNotificationEvent event, const std::string& path1, const std::string& path2)
+{
+    switch (event) {
+    case neFileChange:
+    case neFileCreate:
+        return RefreshPath(DirectoryPart(path1), false, false);
+    case neFileDelete:
+        DropPath(path1);
+        return RefreshPath(DirectoryPart(path1), false, false);
+    case neFileRename: {
+        DropPath(path1);
+        const bool first = RefreshPath(DirectoryPart(path1), false, false);
+        return RefreshPath(DirectoryPart(path2), false, false) && first;
+    }
+    case neDriveRemove:
+    case neMediaRemove:
+        for (const auto& root : FRoots)
+            if (root->FindFolder(path1))
+                root->Available = false;
+        return true;
+    case neFolderCreate:
+        return RefreshPath(path1, true, true);
+    case neFolderDelete:
+        DropPath(path1);
+        return RefreshPath(path1, false, false);
+    case neFolderRename: {
+        if (path1 == path2)
+            return true;
+        DropPath(path1);
+        if (DirectoryPart(path1) == DirectoryPart(path2)) {
+            const std::string name = path2.substr(path2.find_last_of('/') + 1);
+            for (const auto& root : FRoots) {
+                const TFolderData* node = root->FindFolder(path1);
+                const TFolderData* replaced = root->FindFolder(path2);
+                if ((node && node->IsInScan()) || (replaced && replaced->IsInScan()))
+                    return false; // once the listing has ended
+            }
+            for (const auto& root : FRoots) {
+                // A folder renamed onto an empty one has replaced it.
+                if (TFolderData* replaced = root->FindFolder(path2); replaced && replaced->Parent)
+                    RemoveNode(replaced, true);
+                if (TFolderData* node = root->FindFolder(path1); node && node->Parent)
+                    RenameNode(node, name);
+            }
+            return true;
+        }
+        const bool first = RefreshPath(path1, false, false);
+        return RefreshPath(path2, true, true) && first;
+    }
+    case neFolderUpdate:
+        return RefreshPath(path1, false, false);
+    default:
+        return true;
+    }
+}
+
+TChangeWatcher& TRoots::Watcher()
+{
+    if (!FWatcher)
+        FWatcher = std::make_unique<TChangeWatcher>(*this);
+    return *FWatcher;
+}
+
+void TRoots::StartWatching(TRoot* root)
+{
+    Watcher().Follow(root);
+}
+
+void TRoots::StopWatching(TRoot* root)
+{
+    if (FWatcher)
+        FWatcher->Unfollow(root);
 }
 
 void TRoots::AppendChildren(TFolderData* parent, std::span<TFolderData* const> children)
@@ -253,6 +400,8 @@ std::vector<TFolderData*> TRoots::TakeChildren(TFolderData* folder)
 {
     if (folder->Children().empty())
         return {};
+    for (TFolderData* child : folder->Children())
+        child->Root->ForgetBranchUpdates(child);
     emit ChildrenAboutToBeRemoved(folder);
     std::vector<TFolderData*> taken = folder->TakeChildren();
     emit ChildrenRemoved(folder);

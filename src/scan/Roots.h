@@ -1,4 +1,5 @@
 #pragma once
+#include "NotificationEvent.h"
 #include "Root.h"
 #include "lib/Dispatcher.h"
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace kelvane {
+
+class TChangeWatcher;
 
 // Every scan root of the program, and the hand-over of nodes that scan
 // threads create to the user-interface thread, where they join the tree
@@ -45,8 +48,29 @@ public:
     std::vector<TFolderData*> TakeChildren(TFolderData* folder);
     // Takes a folder that is not being scanned out of its tree; with
     // subtract its counters leave its ancestors too, otherwise their totals
-    // stay (the disk is not touched either way).
+    // stay (the disk is not touched either way). A root folder is not
+    // removed here (the root is, with Remove).
     void RemoveNode(TFolderData* node, bool subtract);
+    // Gives a folder the name its folder on disk has now.
+    void RenameNode(TFolderData* node, std::string name);
+
+    // The node of a path in the first root that has one, or null.
+    TFolderData* FindFolder(const std::string& path) const;
+    TFolderData* FindFolder(const QString& path) const;
+    // What a change on disk does to the roots with automatic updates (paths
+    // as bytes; folders without their final "/"). Returns false when a
+    // folder concerned was busy and was left as it was: the change is to
+    // be handled again later.
+    bool HandleChange(TNotificationEvent event, const std::string& path1, const std::string& path2 = {});
+    // The files at or below the path leave the largest-files lists of the
+    // roots with automatic updates.
+    void DropPath(const std::string& path);
+    // Refreshes the node of the path in every root with automatic updates
+    // (the last root first). False when one of them was busy.
+    bool RefreshPath(const std::string& path, bool recursive, bool create);
+    // The watcher of the roots with automatic updates; made when first
+    // needed.
+    TChangeWatcher& Watcher();
     void Clear();
     // True while a root scans or waits for its turn.
     bool IsAnyScanning() const;
@@ -106,6 +130,10 @@ signals:
     void ChildrenRemoved(kelvane::TFolderData* parent);
     void NodeAboutToBeRemoved(kelvane::TFolderData* node);
     void NodeRemoved(kelvane::TFolderData* parent);
+    void NodeRenamed(kelvane::TFolderData* node);
+    // A branch update has ended: the branch below folder is in the tree,
+    // and its ancestors have moved by the difference.
+    void BranchUpdated(kelvane::TRoot* root, kelvane::TFolderData* folder);
 
 private:
     friend class TRoot;
@@ -115,6 +143,9 @@ private:
         std::optional<TPostProcessInformation> PostProcessing;
     };
     int ScanningCount() const;
+    void StartWatching(TRoot* root);
+    void StopWatching(TRoot* root);
+    std::unique_ptr<TChangeWatcher> FWatcher;
     void StartWaitingScans();
     std::deque<TWaitingScan> FWaiting;
     std::shared_ptr<IDispatcher> FDispatcher;
@@ -124,6 +155,9 @@ private:
     std::vector<TFolderData*> FRun; // one parent's new children, reused
     QTimer FTimer;
 };
+
+// The folder a path (bytes) lies in, without its final "/".
+std::string DirectoryPart(const std::string& path);
 
 // Reports an error for a path: "Path \"<path>\": <message>". Nothing for
 // code 0, for paths inside "System Volume Information", or unless show.

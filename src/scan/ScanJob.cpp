@@ -65,17 +65,23 @@ TScanJob::~TScanJob()
 
 void TScanJob::Execute()
 {
-    if (Folder == Root->ScanTop) {
+    if (IsJobTop(Folder)) {
         std::lock_guard lock(Root->Lock);
         Folder->PendingListings = 1; // folders found below count their own from the start
     }
     ScanFolder(Path.empty() ? Folder->GetFullPathBytes() : Path, Folder, FParentFd);
     if (CompressionAction == 0 && IsRescan && !IsCancelled()) {
+        // Taken now: a refresh that changes the branch after this moment
+        // moves the ancestors by itself. The root applies it on the
+        // user-interface thread.
         std::lock_guard lock(Root->Lock);
         OldTotals.Subtract(Folder->SizeData());
-        // Branch updates come with automatic updates; the ancestors move by
-        // new - old there.
     }
+}
+
+bool TScanJob::IsJobTop(const TFolderData* node) const
+{
+    return node == Root->ScanTop || (IsRescan && node == Folder);
 }
 
 void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int parentFd)
@@ -193,8 +199,11 @@ void TScanJob::Release(TFolderData* folder, bool passUp)
     // than a flat one. Until then the folder counts as scanning.
     for (TFolderData* node = folder; node->PendingListings.fetch_sub(1, std::memory_order_acq_rel) == 1;) {
         TFolderData* parent = node->Parent;
-        node->SetScanning(false);
-        if (node == Root->ScanTop) {
+        // The top of a branch update stays marked until the root has moved
+        // its ancestors by the difference.
+        if (!(IsRescan && node == Folder))
+            node->SetScanning(false);
+        if (IsJobTop(node)) {
             if (parent && passUp && !IsRescan)
                 parent->AddChildTotals(node, !parent->IsScanning());
             return;

@@ -28,12 +28,16 @@ public:
     TRoot* Root;
     bool IsRescan;
     int CompressionAction;
+    // A branch update: the totals before; when it has ended, old - new.
     TSizeData OldTotals;
     uint32_t Generation;
     std::string Path;
 
 private:
     int FParentFd = -1;
+    // The folder a scan or branch update started at: it hands its totals to
+    // nobody while a branch update moves the ancestors by the difference.
+    bool IsJobTop(const TFolderData* node) const;
     void ScanFolder(const std::string& path, TFolderData* folder, int parentFd);
     // One listing or branch below folder has ended (under the root's lock).
     void Release(TFolderData* folder, bool passUp);

@@ -68,6 +68,13 @@ void TTopSizeFileList::RemovePath(const QString& path)
     UpdateThreshold();
 }
 
+void TTopSizeFileList::RemoveFilesIn(std::string_view folderPath)
+{
+    std::lock_guard lock(FLock);
+    std::erase_if(FFiles, [folderPath](const TCustomFileData& f) { return f.Path == folderPath; });
+    UpdateThreshold();
+}
+
 void TTopSizeFileList::Clear()
 {
     std::lock_guard lock(FLock);

@@ -18,6 +18,8 @@ public:
     void Insert(TCustomFileData file);
     // Forgets every file below the path (whole path components).
     void RemovePath(const QString& path);
+    // Forgets the files directly in the folder (bytes, with its final "/").
+    void RemoveFilesIn(std::string_view folderPath);
     void Clear();
 
     int Capacity() const { return FCapacity; }

@@ -100,6 +100,10 @@ TFolderTreeModel::TFolderTreeModel(TRoots& roots, const TGlobalOptions& options,
         beginRemoveRows(IndexOf(node->Parent), row, row);
     });
     connect(&roots, &TRoots::NodeRemoved, this, [this] { endRemoveRows(); });
+    connect(&roots, &TRoots::NodeRenamed, this, [this](TFolderData* node) {
+        const QModelIndex index = IndexOf(node);
+        emit dataChanged(index, index);
+    });
     // Sizes settle when a scan ends: the tree takes its final order.
     connect(&roots, &TRoots::ScanEnded, this, [this] { SortAll(); });
 }

@@ -224,7 +224,10 @@ TEST_F(Counters, DeltasMoveEveryAncestor)
     EXPECT_EQ(b->FilesSizeData().Size, 500);
     EXPECT_EQ(a->SizeData().Size, 500);
     EXPECT_EQ(rootFolder->SizeData().Size, 500);
-    EXPECT_EQ(b->SubtractDelta(TSizeData{600}, false), b) << "a negative total asks for a rescan";
+    // Negative totals ask for a rescan of the highest such branch; every
+    // ancestor has lost the delta all the same.
+    EXPECT_EQ(b->SubtractDelta(TSizeData{600}, false), rootFolder);
+    EXPECT_EQ(a->SizeData().Size, -100);
 }
 
 } // namespace
