@@ -115,7 +115,10 @@ bool Run(const QString& program, const QStringList& arguments, const QByteArray&
 
 } // namespace
 
-SambaServer::SambaServer() = default;
+SambaServer::SambaServer(const QString& host)
+    : FHost(host)
+{
+}
 
 SambaServer::~SambaServer()
 {
@@ -124,7 +127,7 @@ SambaServer::~SambaServer()
 
 QString SambaServer::Server() const
 {
-    return QStringLiteral("//127.0.0.1:%1").arg(FPort);
+    return QStringLiteral("//%1:%2").arg(FHost).arg(FPort);
 }
 
 std::string SambaServer::PublicFolder() const
