@@ -191,3 +191,10 @@ TEST_F(SmbScan, ServerThatDiesMidScanEndsTheScanWithAnError)
 }
 
 } // namespace
+
+// libsmbclient keeps a few small allocations of its own (its server cache)
+// until the process ends; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libsmbclient.so\n";
+}
