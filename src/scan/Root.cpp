@@ -32,6 +32,7 @@ TRoot::TRoot(TRoots& roots, const QString& path)
     : Roots(roots)
     , Path(AbsolutePath(path))
     , PathBytes(ToLocalPath(Path))
+    , OnShare(IsUncPath(Path))
 {
     DriveRoot = IncludeTrailingPathDelimiter(ExtractFileDrive(Path));
     RootFolder = std::make_unique<TFolderData>(nullptr, false, PathBytes, this);
@@ -46,6 +47,7 @@ TRoot::TRoot(TRoots& roots, const QString& path, TForReport)
     : Roots(roots)
     , Path(IncludeTrailingPathDelimiter(path))
     , PathBytes(ToLocalPath(Path))
+    , OnShare(IsUncPath(Path))
 {
     DriveRoot = IncludeTrailingPathDelimiter(ExtractFileDrive(Path));
     RootFolder = std::make_unique<TFolderData>(nullptr, false, PathBytes, this);
@@ -408,6 +410,10 @@ void TRoot::SetAutomaticUpdates(bool on)
 
 bool TRoot::WantsJobs() const
 {
+    // Requests to a share pass one at a time through the one SMB connection:
+    // more threads would only wait for each other.
+    if (OnShare)
+        return false;
     return FPool->Queued() < FPool->ThreadLimit();
 }
 

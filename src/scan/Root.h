@@ -102,6 +102,8 @@ public:
     std::unique_ptr<TFolderData> RootFolder;
     QString Path;           // always with a trailing "/"
     std::string PathBytes;
+    // The root lies on an SMB share (listed through libsmbclient).
+    const bool OnShare = false;
     // The folder the running scan started at (the root folder or a branch).
     TFolderData* ScanTop = nullptr;
     TKVPPatterns ExcludePatterns{QStringLiteral("ExcludePatterns"), TKVPPatterns::lkExclude};

@@ -7,6 +7,7 @@
 #include "lib/platform/Paths.h"
 #include "lib/platform/SmbDirectoryListing.h"
 
+#include <QColor>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -172,6 +173,8 @@ QVariant TDriveListModel::data(const QModelIndex& index, int role) const
                                         : int((index.column() == cnFreeShare ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole)
         return row.Path;
+    if (role == TPercentBarDelegate::BarColorRole && index.column() == cnFreeShare)
+        return QColor(0x00, 0xE8, 0x00); // the free share in green
     if (role == TPercentBarDelegate::ShareRole && index.column() == cnFreeShare) {
         const TDiskSpace& s = SpaceOf(row);
         if (s.Total > 0 && s.Free >= 0)

@@ -23,10 +23,15 @@ void TPercentBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawRect(frame);
     const QRect inner = frame.adjusted(1, 1, 0, 0);
     const int filled = int(std::lround(inner.width() * std::clamp(share.toDouble(), 0.0, 1.0)));
-    QLinearGradient gradient(inner.topLeft(), inner.topRight());
-    gradient.setColorAt(0, BgrColor(0xFFC0C0));
-    gradient.setColorAt(1, BgrColor(0xFF7070));
-    painter->fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), gradient);
+    const QRect bar(inner.left(), inner.top(), filled, inner.height());
+    if (const QVariant colour = index.data(BarColorRole); colour.isValid()) {
+        painter->fillRect(bar, colour.value<QColor>());
+    } else {
+        QLinearGradient gradient(inner.topLeft(), inner.topRight());
+        gradient.setColorAt(0, BgrColor(0xFFC0C0));
+        gradient.setColorAt(1, BgrColor(0xFF7070));
+        painter->fillRect(bar, gradient);
+    }
     painter->setPen(option.palette.color(QPalette::Text));
     painter->drawText(inner, Qt::AlignCenter, index.data().toString());
 }

@@ -10,6 +10,8 @@ class TPercentBarDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int ShareRole = Qt::UserRole + 11;
+    // A plain bar colour instead of the gradient, where the model gives one.
+    static constexpr int BarColorRole = Qt::UserRole + 12;
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,6 +55,7 @@ pid_t Spawn(const QStringList& command, const QString& log)
     const QByteArray logName = QFile::encodeName(log);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a test that crashes leaves no server behind
         const int fd = ::open(logName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
@@ -115,7 +117,10 @@ bool Run(const QString& program, const QStringList& arguments, const QByteArray&
 
 } // namespace
 
-SambaServer::SambaServer() = default;
+SambaServer::SambaServer(const QString& host)
+    : FHost(host)
+{
+}
 
 SambaServer::~SambaServer()
 {
@@ -124,7 +129,7 @@ SambaServer::~SambaServer()
 
 QString SambaServer::Server() const
 {
-    return QStringLiteral("//127.0.0.1:%1").arg(FPort);
+    return QStringLiteral("//%1:%2").arg(FHost).arg(FPort);
 }
 
 std::string SambaServer::PublicFolder() const

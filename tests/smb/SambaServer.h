@@ -14,7 +14,10 @@ public:
     static constexpr const char* User = "kelvanesmb";
     static constexpr const char* Password = "Pa55-word";
 
-    SambaServer();
+    // host: the name the server is reached by ("localhost" gives a second
+    // server a name of its own: the library keeps connections by server
+    // name and share, whatever the port).
+    explicit SambaServer(const QString& host = QStringLiteral("127.0.0.1"));
     ~SambaServer();
     SambaServer(const SambaServer&) = delete;
     SambaServer& operator=(const SambaServer&) = delete;
@@ -26,7 +29,7 @@ public:
     void Kill();
 
     int Port() const { return FPort; }
-    // "//127.0.0.1:port" and "//127.0.0.1:port/share".
+    // "//host:port" and "//host:port/share".
     QString Server() const;
     QString Share(const QString& name) const { return Server() + QLatin1Char('/') + name; }
     // The local folders the shares serve.
@@ -36,6 +39,7 @@ public:
     QString WriteCredentialsFile(const QString& password, unsigned mode) const;
 
 private:
+    QString FHost;
     QTemporaryDir FDir;
     int FPort = 0;
     pid_t FSmbd = -1;

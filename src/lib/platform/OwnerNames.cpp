@@ -86,6 +86,8 @@ void TSID2Username::Clear()
 
 QString GetOwnerText(const QString& path)
 {
+    if (path.startsWith(QLatin1String("//")))
+        return {}; // owners on shares are not asked for
     struct stat st;
     if (::lstat(ToLocalPath(path).c_str(), &st) != 0)
         return GetErrorText(ErrorCodeFromErrno(errno));

@@ -66,14 +66,20 @@ int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
     Close();
     FError = 0;
     FDevice = ShareDevice(path);
+    TSmbSession& session = TSmbSession::Instance();
+    if (session.IsGivenUp(path))
+        return FError = LastError();
     const std::string url = SmbUrl(path);
-    const TSmbSession::TCall call = TSmbSession::Instance().Call();
+    const TSmbSession::TCall call = session.Call();
     if (!call.Context())
         return FError = LastError();
     errno = 0;
     FDir = smbc_getFunctionOpendir(call.Context())(call.Context(), url.c_str());
-    if (!FDir)
-        return FError = LastError();
+    if (!FDir) {
+        FError = LastError();
+        session.NoteFailure(path, errno);
+        return FError;
+    }
     self.Device = FDevice;
     return 0;
 }
@@ -116,15 +122,20 @@ bool TSmbDirectoryListing::Next(TFindRecord& r)
 
 int32_t SmbStatPath(const std::string& path, TFindRecord& record)
 {
+    TSmbSession& session = TSmbSession::Instance();
+    if (session.IsGivenUp(path))
+        return LastError();
     const std::string url = SmbUrl(path);
-    const TSmbSession::TCall call = TSmbSession::Instance().Call();
+    const TSmbSession::TCall call = session.Call();
     SMBCCTX* context = call.Context();
     if (!context)
         return LastError();
     struct stat st {};
     errno = 0;
-    if (smbc_getFunctionStat(context)(context, url.c_str(), &st) != 0)
+    if (smbc_getFunctionStat(context)(context, url.c_str(), &st) != 0) {
+        session.NoteFailure(path, errno);
         return LastError(ENOENT);
+    }
     record = TFindRecord{};
     FillTimes(st, record);
     record.Device = ShareDevice(path);

@@ -190,6 +190,50 @@ std::optional<TSmbCredentials> TSmbSession::Prompt(const QString& server, const 
     return answer;
 }
 
+namespace {
+
+std::string ServerOf(std::string_view path)
+{
+    const size_t end = path.find('/', 2);
+    return std::string(path.substr(0, end));
+}
+
+} // namespace
+
+void TSmbSession::NoteFailure(std::string_view path, int error)
+{
+    switch (error) {
+    case ETIMEDOUT:
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EPIPE:
+    case ENOTCONN:
+        break;
+    default:
+        return;
+    }
+    std::lock_guard lock(FLock);
+    FGivenUp[ServerOf(path)] = std::chrono::steady_clock::now();
+}
+
+bool TSmbSession::IsGivenUp(std::string_view path)
+{
+    std::lock_guard lock(FLock);
+    const auto it = FGivenUp.find(ServerOf(path));
+    if (it == FGivenUp.end())
+        return false;
+    // Long enough for the rest of a scan; a scan started later tries again.
+    if (std::chrono::steady_clock::now() - it->second < std::chrono::milliseconds(3 * FTimeout.load())) {
+        errno = ETIMEDOUT;
+        return true;
+    }
+    FGivenUp.erase(it);
+    return false;
+}
+
 void TSmbSession::SetTimeout(int milliseconds)
 {
     FTimeout = milliseconds;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -62,6 +63,12 @@ public:
     void SetPrompt(TPrompt prompt);
     std::optional<TSmbCredentials> Prompt(const QString& server, const QString& share);
 
+    // A server that timed out or dropped the connection is given up for a
+    // while: the folders still queued for it fail at once instead of each
+    // waiting for the timeout. path: "//server..." as bytes.
+    void NoteFailure(std::string_view path, int error);
+    bool IsGivenUp(std::string_view path);
+
     // How long one request may wait for a server, in milliseconds.
     void SetTimeout(int milliseconds);
     int Timeout() const { return FTimeout.load(); }
@@ -88,6 +95,7 @@ private:
     mutable std::mutex FLock;
     QString FCredentialsFile;
     std::map<std::pair<QString, QString>, TSmbCredentials> FRemembered;
+    std::map<std::string, std::chrono::steady_clock::time_point> FGivenUp;
     TPrompt FPrompt;
     std::atomic<int> FTimeout{10000};
     std::atomic<uint64_t> FGeneration{0};
