@@ -1,5 +1,5 @@
 // The main window's part in acting on files: the entry menus of its lists,
-// their keys and drags, and bringing the views in line after a change.
+// their keys, and bringing the views in line after a change.
 #include "DetailsModel.h"
 #include "EntryVerbs.h"
 #include "FolderTreeModel.h"
@@ -22,8 +22,6 @@ void TMainForm::ConnectEntryVerbs()
     for (QTreeView* list : {FDetails, FTopFiles}) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) { ShowEntryMenu(list, at); });
-        list->setDragEnabled(!FRestricted);
-        list->setDragDropMode(QAbstractItemView::DragOnly);
     }
     // The verbs' keys act on the focused list's selection.
     struct TKey {

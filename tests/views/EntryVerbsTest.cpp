@@ -1,12 +1,22 @@
 #include "ViewTestMain.h"
 #include "../TreeRemoval.h"
 #include "lib/platform/LocalPath.h"
+#include "app/GlobalOptions.h"
+#include "app/ProgramRun.h"
+#include "scan/FolderData.h"
+#include "scan/Root.h"
+#include "scan/Roots.h"
 #include "views/EntryVerbs.h"
+#include "views/FolderTreeModel.h"
+#include "views/MainForm.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 #include <climits>
 #include <fcntl.h>
@@ -265,6 +275,57 @@ private slots:
         verbs.AddToMenu(menu, QStringList{"/tmp/a", "/tmp/b"}.mid(0, entries), "/tmp");
         QCOMPARE(ActionTexts(menu, false).size(), 9);
         QCOMPARE(ActionTexts(menu, true), enabled);
+    }
+
+    // The tree's menu of a folder below a root carries the verbs, new
+    // folders and the tree's own commands.
+    void treeMenuOfAFolder()
+    {
+        TGlobalOptions options;
+        SetGlobalOptions(&options);
+        TFixture dir;
+        QVERIFY(dir.Ok() && ::mkdir(dir.At("sub").c_str(), 0755) == 0);
+        TRoots roots;
+        TProgramRun run(options, {});
+        QStringList texts;
+        {
+            TMainForm form(options, run, &roots);
+            form.resize(900, 560);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QSignalSpy ended(&roots, &TRoots::ScanEnded);
+            form.ScanPath(dir.Path(""));
+            QVERIFY(ended.wait(20000));
+            TFolderData* root = roots.Items().front()->RootFolder.get();
+            form.ShowFolderInTree(root);
+            TFolderData* sub = nullptr;
+            for (TFolderData* child : root->Children())
+                if (child->GetDisplayName() == "sub")
+                    sub = child;
+            QVERIFY(sub);
+            const QModelIndex index = form.TreeModel()->IndexOf(sub);
+            const QRect rect = form.Tree()->visualRect(index);
+            QTimer::singleShot(0, this, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                texts = ActionTexts(*menu, false);
+                if (const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR"); !shots.isEmpty()) {
+                    QPixmap shot = form.grab();
+                    QPainter painter(&shot);
+                    painter.drawPixmap(form.mapFromGlobal(menu->pos()), menu->grab());
+                    painter.end();
+                    shot.save(shots + "/context-menu.png");
+                }
+                menu->close();
+            });
+            emit form.Tree()->customContextMenuRequested(rect.center());
+        }
+        roots.Clear();
+        SetGlobalOptions(nullptr);
+        for (const char* entry : {"&Open", "Cu&t", "&Copy", "&Paste", "Rena&me", "&Delete", "Delete &Permanently", "P&roperties",
+                                  "New Folder", "Copy &Branch Data to Clipboard", "&Find Deepest Nesting"})
+            QVERIFY2(texts.contains(entry), entry);
     }
 };
 
