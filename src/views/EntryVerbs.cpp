@@ -186,7 +186,7 @@ TFileOperationReport TEntryVerbs::Drop(const QMimeData* data, const QString& fol
 
 TFileOperationReport TEntryVerbs::Transfer(const QStringList& paths, const QString& folder, bool move)
 {
-    if (FRestricted || paths.isEmpty())
+    if (FRestricted || paths.isEmpty() || folder.isEmpty())
         return {};
     const std::vector<TFoundFile> files = FoundFiles(paths);
     TFileOperationReport report = move ? MoveIntoFolder(files, folder) : CopyIntoFolder(files, folder);
@@ -211,14 +211,16 @@ QString TEntryVerbs::Rename(const QString& path, const QString& newName, QString
         // The name is taken only when nothing has it; an existing entry is
         // replaced only after the user agreed.
         int done = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-        if (done != 0 && errno == EEXIST
-            && FAsk(tr("\"%1\" already exists. Replace it?").arg(target)))
+        int failure = done == 0 ? 0 : errno;
+        if (failure == EEXIST && FAsk(tr("\"%1\" already exists. Replace it?").arg(target))) {
             done = ::renameat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+            failure = done == 0 ? 0 : errno;
+        }
         if (done == 0) {
             Finish({}, {folder});
             return target;
         }
-        reason = errno == EEXIST ? tr("\"%1\" already exists").arg(target) : ErrorText(errno);
+        reason = failure == EEXIST ? tr("\"%1\" already exists").arg(target) : ErrorText(failure);
     }
     if (error)
         *error = reason;
