@@ -38,6 +38,12 @@ struct TFileOperationReport {
 // replaced: such an item stays and is reported.
 TFileOperationReport MoveToFolder(const std::vector<TFoundFile>& items, const QString& target);
 
+// Moves or copies each item into the existing folder target under its own
+// name, with the same care: nothing there is replaced, a copy across file
+// systems is read back before an original goes, a copy leaves the originals.
+TFileOperationReport MoveIntoFolder(const std::vector<TFoundFile>& items, const QString& target);
+TFileOperationReport CopyIntoFolder(const std::vector<TFoundFile>& items, const QString& target);
+
 // Adds the items to the ZIP archive (created, or extended when it exists)
 // under their paths without the leading "/" (Deflate; ZIP64 where sizes need
 // it); a folder item adds its content and stays, empty. A name already in the

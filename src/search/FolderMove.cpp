@@ -22,12 +22,14 @@ std::string MirroredFolder(const std::string& folder)
     return first == std::string::npos ? std::string() : folder.substr(first);
 }
 
-// Moves a folder's tree to another file system. Each folder is made at the
-// target, each entry copied and verified; the originals of a folder go once
-// the copies' folder is synced, and a source folder once it is empty.
+// Copies a folder's tree to another place. Each folder is made at the
+// target, each entry copied and verified. For a move the originals of a
+// folder go once the copies' folder is synced, and a source folder once it is
+// empty; a copy leaves them.
 class TTreeMove : public TReportingTreeWalk {
 public:
-    TTreeMove(int targetParent, TFileOperationReport& report) : TReportingTreeWalk(report), FTargetParent(targetParent) {}
+    TTreeMove(int targetParent, bool keepOriginals, TFileOperationReport& report)
+        : TReportingTreeWalk(report), FTargetParent(targetParent), FKeepOriginals(keepOriginals) {}
 
 protected:
     bool EnterFolder(int, int, const TTreeEntry& folder) override
@@ -78,6 +80,8 @@ protected:
             }
             return false;
         }
+        if (FKeepOriginals)
+            return true;
         bool all = true;
         for (const TTreeEntry& entry : copied) {
             if (!Unchanged(folderFd, entry) || ::unlinkat(folderFd, entry.Name.c_str(), 0) != 0) {
@@ -103,7 +107,7 @@ protected:
             FTarget = ClimbToParent(FTarget, FLevels.back().Device, FLevels.back().Inode);
             FLost = FLost || FTarget < 0;
         }
-        return RemoveFolder(parentFd, folder, complete);
+        return FKeepOriginals ? complete : RemoveFolder(parentFd, folder, complete);
     }
 
 private:
@@ -114,21 +118,24 @@ private:
     };
 
     int FTargetParent;
+    const bool FKeepOriginals;
     int FTarget = -1;
     bool FLost = false;
     std::vector<TLevel> FLevels;
     TContentBuffer FBuffer;
 };
 
-// Moves one file or link to another file system: copied, verified and
-// synced with its folder before the original goes.
-bool CopyAcross(TFoundPlace& place, int targetFolder, QString& reason)
+// Copies one file or link elsewhere: copied, verified and synced with its
+// folder; for a move the original goes after that.
+bool CopyAcross(TFoundPlace& place, int targetFolder, bool keepOriginal, QString& reason)
 {
     TContentBuffer buffer;
     if (!CopyEntry(place.ParentFd, targetFolder, place.Entry, buffer, reason))
         return false;
     if (::fsync(targetFolder) != 0) {
         reason = ErrorText(errno);
+    } else if (keepOriginal) {
+        return true;
     } else if (!Unchanged(place.ParentFd, place.Entry)) {
         reason = QStringLiteral("changed while it was moved; the original stays");
     } else if (::unlinkat(place.ParentFd, place.Entry.Name.c_str(), 0) != 0) {
@@ -164,10 +171,15 @@ int RenameWithoutReplacing(int fromFolder, const std::string& name, int toFolder
     return ::renameat(fromFolder, name.c_str(), toFolder, name.c_str());
 }
 
-} // namespace
+enum class EPlacement { Mirrored, Flat };
+enum class ETransfer { Move, Copy };
 
-TFileOperationReport MoveToFolder(const std::vector<TFoundFile>& items, const QString& target)
+// Takes each item below the target: mirrored under its own path, or flat
+// under its name.
+TFileOperationReport PlaceInFolder(const std::vector<TFoundFile>& items, const QString& target, EPlacement placement,
+                                   ETransfer transfer)
 {
+    const bool keep = transfer == ETransfer::Copy;
     TFileOperationReport report;
     const std::vector<TFoundFile> list = FoundFileList(items);
     if (list.empty())
@@ -189,28 +201,34 @@ TFileOperationReport MoveToFolder(const std::vector<TFoundFile>& items, const QS
             AddFailure(report, item.Path, QStringLiteral("the target folder lies inside it"));
             return;
         }
-        const int folder = OpenOrMakeFolders(targetFd, MirroredFolder(place.ParentPath), false);
+        const int folder = OpenOrMakeFolders(
+            targetFd, placement == EPlacement::Mirrored ? MirroredFolder(place.ParentPath) : std::string(), false);
         if (folder < 0) {
             AddFailure(report, item.Path, ErrorText(errno));
             return;
         }
         const std::string& name = place.Entry.Name;
         const int64_t bytes = place.ContentBytes();
-        if (RenameWithoutReplacing(place.ParentFd, name, folder) == 0) {
+        // A copy always copies; a move renames where it can and copies
+        // across file systems.
+        const int renamed = keep ? -1 : RenameWithoutReplacing(place.ParentFd, name, folder);
+        const int error = keep ? EXDEV : errno;
+        if (renamed == 0) {
             ::fsync(folder);
             ::fsync(place.ParentFd);
             report.FreedBytes += bytes;
             ++report.Done;
-        } else if (errno == EEXIST || errno == ENOTEMPTY) {
+        } else if (error == EEXIST || error == ENOTEMPTY
+                   || (keep && ::faccessat(folder, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)) {
             AddFailure(report, item.Path, QStringLiteral("already exists at the destination"));
-        } else if (errno != EXDEV) {
-            AddFailure(report, item.Path, ErrorText(errno));
+        } else if (error != EXDEV) {
+            AddFailure(report, item.Path, ErrorText(error));
         } else if (item.IsFolder) {
-            TTreeMove move(folder, report);
+            TTreeMove move(folder, keep, report);
             if (move.Walk(place.ParentFd, place.ParentPath, name))
                 ++report.Done;
-        } else if (QString reason; CopyAcross(place, folder, reason)) {
-            report.FreedBytes += bytes;
+        } else if (QString reason; CopyAcross(place, folder, keep, reason)) {
+            report.FreedBytes += keep ? 0 : bytes;
             ++report.Done;
         } else {
             AddFailure(report, item.Path, reason);
@@ -219,6 +237,23 @@ TFileOperationReport MoveToFolder(const std::vector<TFoundFile>& items, const QS
     });
     ::close(targetFd);
     return report;
+}
+
+} // namespace
+
+TFileOperationReport MoveToFolder(const std::vector<TFoundFile>& items, const QString& target)
+{
+    return PlaceInFolder(items, target, EPlacement::Mirrored, ETransfer::Move);
+}
+
+TFileOperationReport MoveIntoFolder(const std::vector<TFoundFile>& items, const QString& target)
+{
+    return PlaceInFolder(items, target, EPlacement::Flat, ETransfer::Move);
+}
+
+TFileOperationReport CopyIntoFolder(const std::vector<TFoundFile>& items, const QString& target)
+{
+    return PlaceInFolder(items, target, EPlacement::Flat, ETransfer::Copy);
 }
 
 } // namespace kelvane

@@ -7,6 +7,7 @@
 #include "AggregatePage.h"
 #include "ChartPage.h"
 #include "DetailsModel.h"
+#include "EntryVerbs.h"
 #include "FileCommands.h"
 #include "FileManagerActions.h"
 #include "FolderTreeDelegate.h"
@@ -78,6 +79,7 @@ TMainForm::TMainForm(TGlobalOptions& options, TProgramRun& run, TRoots* roots, Q
     LoadWindowValues();
 
     FFileCommands = new TFileCommands(*this, FOptions);
+    FEntryVerbs = new TEntryVerbs(this);
     FMenus = new TMainMenus(*this, FOptions, FValues);
     CreatePanes();
     FStatus = new TStatusPanels(*statusBar(), FOptions);
@@ -94,6 +96,7 @@ TMainForm::TMainForm(TGlobalOptions& options, TProgramRun& run, TRoots* roots, Q
     SetTextWidthMeasure([metrics](const QString& text) { return metrics.horizontalAdvance(text); });
     setAcceptDrops(!FRestricted);
     ConnectModels();
+    ConnectEntryVerbs();
     ConnectRoots();
     UpdateCaption();
 }

@@ -17,6 +17,7 @@ class TAggregateListModel;
 class TAggregatePage;
 class TChartPage;
 class TDetailsModel;
+class TEntryVerbs;
 class TFileCommands;
 class TFolderData;
 class TFolderTreeModel;
@@ -59,6 +60,7 @@ public:
     TChartPage* ChartPage() const { return FChartPage; }
     TTreemapPage* TreemapPage() const { return FTreemapPage; }
     TFileCommands* FileCommands() const { return FFileCommands; }
+    TEntryVerbs* EntryVerbs() const { return FEntryVerbs; }
     TStatusPanels* StatusPanels() const { return FStatus; }
 
     // The list of the page shown (details, extensions, owners, top files)
@@ -94,6 +96,12 @@ public:
     // Takes folders below the minimum expand size out of the current branch
     // (the totals and the disk stay).
     void RemoveSmallFolders();
+    // The disk changed in these folders: the details page is listed anew and
+    // the folders' branches are marked for a refresh.
+    void AfterDiskChange(const QStringList& folders);
+    // The full paths of the entries selected in the list, or of the current
+    // folder in the tree.
+    QStringList SelectedEntryPaths(const QTreeView* list) const;
 
 protected:
     QSettings& FormSettings() override;
@@ -121,6 +129,8 @@ private:
     // Whether the right pane shows the page holding this widget.
     bool IsPageShown(const QWidget* content) const;
     void ShowTreeMenu(const QPoint& at);
+    void ShowEntryMenu(QTreeView* list, const QPoint& at);
+    void ConnectEntryVerbs();
     void ShowSelectionSummary();
     void SortDetailsByViewType();
     void SyncExpansion(const QModelIndex& parent);
@@ -134,6 +144,7 @@ private:
     const bool FRestricted;
 
     TFileCommands* FFileCommands = nullptr;
+    TEntryVerbs* FEntryVerbs = nullptr;
     TMainMenus* FMenus = nullptr;
     TStatusPanels* FStatus = nullptr;
     QSplitter* FSplitter = nullptr;

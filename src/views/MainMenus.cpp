@@ -4,6 +4,7 @@
 #include "ChartPage.h"
 #include "TrashCommand.h"
 #include "DetailsModel.h"
+#include "EntryVerbs.h"
 #include "FileCommands.h"
 #include "FileManagerActions.h"
 #include "GraphicsRunActions.h"
@@ -332,13 +333,20 @@ void TMainMenus::ShowTreeMenu(TFolderData& folder, const QPoint& globalPos)
     QMenu menu(&FForm);
     // Programs and the file manager are not offered on shared machines.
     const bool desktop = !FForm.IsRestricted() && !folder.Root->IsLoadedReport;
-    menu.addAction(tr("&Open"), this, [path] { OpenWithDesktop(path); })->setEnabled(desktop);
-    menu.addAction(tr("Open &Containing Folder"), this, [path] { ShowInFileManager(path); })->setEnabled(desktop);
+    if (desktop && folder.Parent && !folder.IsFilesItem()) {
+        FForm.EntryVerbs()->AddToMenu(menu, {path}, path);
+    } else {
+        menu.addAction(tr("&Open"), this, [path] { OpenWithDesktop(path); })->setEnabled(desktop);
+        menu.addAction(tr("Open &Containing Folder"), this, [path] { ShowInFileManager(path); })->setEnabled(desktop);
+        menu.addAction(tr("P&roperties"), this, [this, path] {
+            if (!ShowFileManagerProperties(path))
+                FForm.StatusPanels()->ShowMessage(tr("The file manager did not answer"));
+        })->setEnabled(desktop);
+    }
     menu.addAction(tr("Copy &Path"), this, [path] { QGuiApplication::clipboard()->setText(path); });
-    menu.addAction(tr("P&roperties"), this, [this, path] {
-        if (!ShowFileManagerProperties(path))
-            FForm.StatusPanels()->ShowMessage(tr("The file manager did not answer"));
-    })->setEnabled(desktop);
+    QAction* newFolder = menu.addAction(tr("New Folder"), this, [this, path] { FForm.EntryVerbs()->NewFolder(path); });
+    newFolder->setShortcut(Qt::CTRL | Qt::Key_N);
+    newFolder->setEnabled(desktop);
     menu.addSeparator();
     menu.addAction(tr("&Full Expand"), this, [this] { FForm.ExpandCurrent(260, 0); });
     menu.addAction(tr("Full &Collapse"), this, [this] { FForm.ExpandCurrent(0, 0); });
