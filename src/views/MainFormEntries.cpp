@@ -8,6 +8,8 @@
 #include "TopFilesModel.h"
 #include "lib/platform/Paths.h"
 #include "scan/FolderData.h"
+#include "scan/Root.h"
+#include "scan/Roots.h"
 
 #include <QAction>
 #include <QMenu>
@@ -96,7 +98,16 @@ void TMainForm::ShowEntryMenu(QTreeView* list, const QPoint& at)
 
 void TMainForm::AfterDiskChange(const QStringList& folders)
 {
-    Q_UNUSED(folders) // the branches' own refresh follows the disk's notifications
+    // Roots with automatic updates follow the disk by its notifications; the
+    // others list the changed folders' branches again.
+    for (const QString& folder : folders) {
+        if (!FRoots)
+            break;
+        for (const auto& root : FRoots->Items())
+            if (!root->AutomaticUpdates)
+                if (TFolderData* node = root->FindFolder(folder))
+                    node->Refresh(true, 0, true);
+    }
     if (FDetailsModel->Folder()) {
         TFolderData* shown = FDetailsModel->Folder();
         FDetailsModel->Forget();
