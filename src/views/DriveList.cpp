@@ -77,6 +77,8 @@ void TDriveList::ShowMenu(const QPoint& at)
     menu.addAction(tr("Add All &Shares of a Server ..."), this, &TDriveList::AskForServer);
     QAction* remove = menu.addAction(tr("&Remove from List Permanently"), this, &TDriveList::RemoveSelected);
     remove->setEnabled(selectionModel()->hasSelection());
+    menu.addSeparator();
+    menu.addAction(tr("&Print Drive List"), this, &TDriveList::PrintRequested);
     menu.exec(viewport()->mapToGlobal(at));
 }
 

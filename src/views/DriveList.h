@@ -22,6 +22,8 @@ public:
 
 signals:
     void ScanRequested(const QString& path);
+    // "Print Drive List": the rows as shown, titled with the program's name.
+    void PrintRequested();
 
 private:
     void ShowMenu(const QPoint& at);

@@ -14,6 +14,7 @@
 #include "FolderTreeModel.h"
 #include "GraphicsRunActions.h"
 #include "MainMenus.h"
+#include "OutputCommands.h"
 #include "PageCharts.h"
 #include "PlainText.h"
 #include "PercentBarDelegate.h"
@@ -185,6 +186,7 @@ QWidget* TMainForm::CreateTree(QWidget* parent)
     auto* drives = new TDriveList(FOptions, left);
     FDriveList = drives;
     connect(drives, &TDriveList::ScanRequested, this, &TMainForm::ScanPath);
+    connect(drives, &TDriveList::PrintRequested, this, [this, drives] { FMenus->Outputs()->PrintList(*drives, ApplicationTitle(), false); });
     const bool firstStart = QSettings().allKeys().isEmpty();
     auto showDrives = [this, drives, firstStart] {
         drives->setVisible(FOptions.ShowDrivesPanel);

@@ -113,7 +113,7 @@ void TMainMenus::CreateActions()
             FForm.Roots()->Remove(root);
     });
 
-    auto* outputs = new TOutputCommands(FForm, FOptions, FValues);
+    auto* outputs = FOutputs = new TOutputCommands(FForm, FOptions, FValues);
     FExportExcelAction = new QAction(tr("&Export to Excel"), &FForm);
     connect(FExportExcelAction, &QAction::triggered, outputs, &TOutputCommands::ExportExcel);
     FEmailAction = new QAction(tr("Send by &Email ..."), &FForm);

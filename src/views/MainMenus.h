@@ -12,6 +12,7 @@ namespace kelvane {
 class TFolderData;
 class TGlobalOptions;
 class TMainForm;
+class TOutputCommands;
 class TRoot;
 struct TWindowValues;
 
@@ -26,6 +27,8 @@ public:
     QComboBox* PathBox() const { return FPathBox; }
     QToolBar* ScanningToolBar() const { return FScanningToolBar; }
     QToolBar* DataToolBar() const { return FDataToolBar; }
+    // Printing, spreadsheet and e-mail commands.
+    TOutputCommands* Outputs() const { return FOutputs; }
 
     // Shared machines: only the allowed folders, no programs, no exports.
     void ApplyRestrictedMode();
@@ -66,6 +69,7 @@ private:
     QAction* FExportExcelAction = nullptr;
     QAction* FEmailAction = nullptr;
     QList<QAction*> FPrintActions; // "File" menu's page setup, title and printing
+    TOutputCommands* FOutputs = nullptr;
     QAction* FExitAction = nullptr;
     QAction* FStopScanAction = nullptr;
     QAction* FRemoveRootAction = nullptr;
