@@ -54,6 +54,7 @@ TEST(BraskPathList, ListsOnlyWhatExistsAndKeepsNamesThatAreNotUtf8)
     EXPECT_EQ(ToLocalPath(list.Paths().front()), rawName);
     list.Remove(FromLocalPath(rawName) + "/");
     EXPECT_TRUE(list.IsEmpty());
+    ::unlink(rawName.c_str());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "SambaServer.h"
+#include "TreeRemoval.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -125,6 +126,9 @@ SambaServer::SambaServer(const QString& host)
 SambaServer::~SambaServer()
 {
     Kill();
+    // The server's children may still be writing below the folder when it is
+    // removed; what Qt's removal leaves, this takes.
+    RemoveTree(FDir.path().toStdString());
 }
 
 QString SambaServer::Server() const
