@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <climits>
-#include <dirent.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -153,23 +153,22 @@ TFileOperationReport DeleteFiles(const std::vector<TFoundFile>& items)
 
 namespace {
 
-// The names in a folder, as bytes.
-std::vector<std::string> NamesIn(const std::string& folder)
+// The entries of a folder by name (none when it cannot be listed); the
+// records' own names are not kept.
+std::map<std::string, TFindRecord> EntriesIn(const std::string& folder)
 {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (std::string name = entry->d_name; name != "." && name != "..")
-                names.push_back(std::move(name));
-        ::closedir(dir);
-    }
-    return names;
+    std::map<std::string, TFindRecord> entries;
+    TDirectoryLister lister;
+    if (lister.Open(folder) == 0)
+        for (TFindRecord r; lister.Next(r);)
+            entries.emplace(std::string(r.Name), r);
+    return entries;
 }
 
-bool IsFolder(const std::string& path)
+bool IsWritableFolder(const std::string& path)
 {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR);
+    TFindRecord r;
+    return StatPath(path, r) == 0 && r.IsDirectory() && !r.IsReparsePoint() && (r.Mode & S_IWUSR);
 }
 
 } // namespace
@@ -178,7 +177,7 @@ QStringList TrashFolders()
 {
     QStringList folders;
     const std::string home = ToLocalPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
-    if (IsFolder(home))
+    if (IsWritableFolder(home))
         folders.append(FromLocalPath(home));
     const std::string uid = std::to_string(::getuid());
     for (const TMountEntry& mount : TMountTable::Mounts()) {
@@ -188,7 +187,7 @@ QStringList TrashFolders()
         if (top.empty() || top.back() != '/')
             top += '/';
         for (const std::string& trash : {top + ".Trash/" + uid, top + ".Trash-" + uid})
-            if (IsFolder(trash) && !folders.contains(FromLocalPath(trash)))
+            if (IsWritableFolder(trash) && !folders.contains(FromLocalPath(trash)))
                 folders.append(FromLocalPath(trash));
     }
     return folders;
@@ -200,25 +199,18 @@ TFileOperationReport EmptyTrash(const QStringList& trashFolders)
     for (const QString& folder : trashFolders) {
         const std::string trash = ToLocalPath(folder);
         std::vector<TFoundFile> items;
-        for (const std::string& name : NamesIn(trash + "/files")) {
-            const std::string path = trash + "/files/" + name;
-            struct stat st;
-            if (::lstat(path.c_str(), &st) == 0)
-                items.push_back({FromLocalPath(path), S_ISDIR(st.st_mode) ? 0 : int64_t(st.st_size),
-                                 int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, S_ISDIR(st.st_mode)});
-        }
+        for (const auto& [name, r] : EntriesIn(trash + "/files"))
+            items.push_back({FromLocalPath(trash + "/files/" + name), r.IsDirectory() ? 0 : r.Size, r.LastWriteNs, r.IsDirectory()});
         const TFileOperationReport deleted = DeleteFiles(items);
         report.FreedBytes += deleted.FreedBytes;
         report.Done += deleted.Done;
         report.Failures += deleted.Failures;
         // Descriptions of items that are gone; the sizes kept of trashed folders.
-        for (const std::string& info : NamesIn(trash + "/info")) {
-            const std::string suffix = ".trashinfo";
-            const bool described = info.size() > suffix.size() && info.compare(info.size() - suffix.size(), suffix.size(), suffix) == 0;
-            struct stat st;
-            if (described && ::lstat((trash + "/files/" + info.substr(0, info.size() - suffix.size())).c_str(), &st) != 0)
+        const auto left = EntriesIn(trash + "/files");
+        const std::string suffix = ".trashinfo";
+        for (const auto& [info, r] : EntriesIn(trash + "/info"))
+            if (info.size() > suffix.size() && info.ends_with(suffix) && !left.contains(info.substr(0, info.size() - suffix.size())))
                 ::unlink((trash + "/info/" + info).c_str());
-        }
         ::unlink((trash + "/directorysizes").c_str());
     }
     return report;
