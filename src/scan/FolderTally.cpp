@@ -65,6 +65,14 @@ void TFolderTally::DropFiles()
     FAggregates.Clear();
 }
 
+void TFolderTally::TakeNewestDates(TFolderData& folder) const
+{
+    if (FileTimeHigh(FNewestAccess) > FileTimeHigh(folder.LastAccessDate))
+        folder.LastAccessDate = FNewestAccess;
+    if (FileTimeHigh(FNewestChange) > FileTimeHigh(folder.LastChangeDate))
+        folder.LastChangeDate = FNewestChange;
+}
+
 bool TFolderTally::MoveInto(TFolderData& folder)
 {
     TSizeData files = folder.FilesSizeData();
@@ -79,10 +87,7 @@ bool TFolderTally::MoveInto(TFolderData& folder)
         else
             folder.SetOwnAggregates(std::make_unique<TFileAggregates>(FAggregates.Finish()));
     }
-    if (FileTimeHigh(FNewestAccess) > FileTimeHigh(folder.LastAccessDate))
-        folder.LastAccessDate = FNewestAccess;
-    if (FileTimeHigh(FNewestChange) > FileTimeHigh(folder.LastChangeDate))
-        folder.LastChangeDate = FNewestChange;
+    TakeNewestDates(folder);
     folder.UpdateTick.store(TickCount(), std::memory_order_relaxed);
     const uint32_t compression = FFiles.Compression;
     FFiles = TSizeData();
@@ -101,10 +106,7 @@ TFolderData* TFolderTally::ReplaceFilesOf(TFolderData& folder)
         folder.SetOwnAggregates(nullptr);
     else
         folder.SetOwnAggregates(std::make_unique<TFileAggregates>(FAggregates.Finish()));
-    if (FileTimeHigh(FNewestAccess) > FileTimeHigh(folder.LastAccessDate))
-        folder.LastAccessDate = FNewestAccess;
-    if (FileTimeHigh(FNewestChange) > FileTimeHigh(folder.LastChangeDate))
-        folder.LastChangeDate = FNewestChange;
+    TakeNewestDates(folder);
     lock.unlock();
     TFolderData* drifted = folder.ReplaceFilesCounters(FFiles);
     oldCharge.Subtract(FCharge);

@@ -52,6 +52,8 @@ public:
     static bool WantsFilesItem(const TFolderData& folder);
 
 private:
+    // The folder's last access and change take the files' where newer.
+    void TakeNewestDates(TFolderData& folder) const;
     TRoot& FRoot;
     TSizeData FFiles;
     TSizeData FCharge; // one cluster per subfolder on file systems where folders occupy space
