@@ -11,15 +11,16 @@ TQtDispatcher::TQtDispatcher(QObject* context)
 {
     if (FEventFd >= 0 && context) {
         // The notifier belongs to the context: it goes when the context goes.
-        FNotifier = new QSocketNotifier(FEventFd, QSocketNotifier::Read, context);
-        QObject::connect(FNotifier, &QSocketNotifier::activated, FNotifier, [this] { RunQueued(); });
+        // No pointer to it is kept, not even a guarded one: the last owner of
+        // a pool's state may be a worker thread, and the notifier lives and
+        // dies on the context's.
+        auto* notifier = new QSocketNotifier(FEventFd, QSocketNotifier::Read, context);
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { RunQueued(); });
     }
 }
 
 TQtDispatcher::~TQtDispatcher()
 {
-    // Never delete the notifier here: the last owner of a pool's state may be
-    // a worker thread, while the notifier lives and dies on the context's.
     if (FEventFd >= 0)
         ::close(FEventFd);
 }

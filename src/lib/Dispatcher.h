@@ -1,11 +1,9 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <deque>
 #include <functional>
 #include <mutex>
 
-class QSocketNotifier;
 
 namespace kelvane {
 
@@ -33,7 +31,6 @@ private:
     std::mutex FLock;
     std::deque<std::function<void()>> FCalls;
     int FEventFd = -1;
-    QPointer<QSocketNotifier> FNotifier;
 };
 
 } // namespace kelvane
