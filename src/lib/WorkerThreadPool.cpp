@@ -2,7 +2,9 @@
 
 #include "platform/Processor.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <atomic>
 #include <deque>
@@ -24,6 +26,8 @@ struct TWorkerThreadPool::TShared : std::enable_shared_from_this<TShared> {
     mutable std::mutex Lock;
     std::condition_variable WorkAvailable;
     std::condition_variable WorkerEnded;
+    std::condition_variable WatcherWake; // only to end the watcher early
+    bool Watching = false;
     std::deque<std::pair<TWorkItemRef, uint64_t>> Queue;
     std::atomic<int> QueueLength{0};
     std::vector<std::shared_ptr<TWorker>> Workers;
@@ -36,6 +40,10 @@ struct TWorkerThreadPool::TShared : std::enable_shared_from_this<TShared> {
     bool Detached = false;
     std::shared_ptr<IDispatcher> Dispatcher;
     std::function<int()> LoadSource;
+    std::function<int64_t()> CpuTimeSource;
+    Clock::time_point LastCpuReading{};
+    int64_t LastCpuTime = 0;
+    bool HasCpuReading = false;
     std::function<void()> OnAllDone; // called on the user-interface thread only
     TThreadPriority Priority = threadpriority::tpNormal;
     std::atomic<int> ThreadLimit{8}; // read without the lock by scan jobs deciding where a folder goes
@@ -90,19 +98,65 @@ struct TWorkerThreadPool::TShared : std::enable_shared_from_this<TShared> {
         return false;
     }
 
+    // Whether the busy workers spent less than half of the time since the
+    // last reading on the processor: they wait for disks or servers, and one
+    // more worker adds requests in flight, not load. Read at most every 10 ms.
+    bool WorkersMostlyWait(Clock::time_point now)
+    {
+        if (!CpuTimeSource || (HasCpuReading && now - LastCpuReading < std::chrono::milliseconds(10)))
+            return false;
+        const int64_t cpu = CpuTimeSource();
+        const int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(now - LastCpuReading).count();
+        const int64_t used = cpu - LastCpuTime;
+        const bool hadReading = HasCpuReading;
+        LastCpuReading = now;
+        LastCpuTime = cpu;
+        HasCpuReading = true;
+        const auto busy = std::count_if(Workers.begin(), Workers.end(), [](const auto& w) { return !w->Idle; });
+        return hadReading && busy > 0 && used * 2 < wall * busy;
+    }
+
     void MaybeStartWorker()
     {
         if (int(Workers.size()) >= ThreadLimit || HasIdleWorker())
             return;
         const auto now = Clock::now();
-        if (Workers.size() >= 2 && now - LastStart < std::chrono::milliseconds(200))
-            return;
+        // Workers that wait get company at once, whatever the processor's
+        // load: a cold disk or a far server answers many requests at a time
+        // about as fast as one.
+        if (Workers.empty() || !WorkersMostlyWait(now)) {
+            if (Workers.size() >= 2 && now - LastStart < std::chrono::milliseconds(200))
+                return;
+            LastStart = now;
+            if (!Workers.empty() && LoadSource && LoadSource() >= CpuLimit)
+                return;
+        }
         LastStart = now;
-        if (!Workers.empty() && LoadSource && LoadSource() >= CpuLimit)
-            return;
         auto worker = std::make_shared<TWorker>();
         Workers.push_back(worker);
         std::thread([self = shared_from_this(), worker] { self->WorkerBody(worker); }).detach();
+    }
+
+    // While items wait and room is left, a watcher looks every 10 ms whether
+    // another worker should start: workers deep in long listings add no
+    // items meanwhile, and those queued would wait for them.
+    void MaybeWatch()
+    {
+        if (Watching || Workers.empty() || Queue.empty() || int(Workers.size()) >= ThreadLimit)
+            return;
+        Watching = true;
+        std::thread([self = shared_from_this()] { self->WatcherBody(); }).detach();
+    }
+
+    void WatcherBody()
+    {
+        std::unique_lock lock(Lock);
+        while (!Detached && !Queue.empty() && int(Workers.size()) < ThreadLimit) {
+            WatcherWake.wait_for(lock, std::chrono::milliseconds(10));
+            if (!Detached && !Queue.empty())
+                MaybeStartWorker();
+        }
+        Watching = false;
     }
 
     void WorkerBody(const std::shared_ptr<TWorker>& worker)
@@ -147,12 +201,18 @@ struct TWorkerThreadPool::TShared : std::enable_shared_from_this<TShared> {
     }
 };
 
-TWorkerThreadPool::TWorkerThreadPool(QObject* parent, std::shared_ptr<IDispatcher> dispatcher, std::function<int()> loadSource)
+TWorkerThreadPool::TWorkerThreadPool(QObject* parent, std::shared_ptr<IDispatcher> dispatcher, std::function<int()> loadSource,
+                                     std::function<int64_t()> cpuTimeSource)
     : QObject(parent)
     , F(std::make_shared<TShared>())
 {
     F->Dispatcher = dispatcher ? std::move(dispatcher) : std::make_shared<TQtDispatcher>(this);
     F->LoadSource = loadSource ? std::move(loadSource) : [] { return TCpuLoad::ProgramWide().Percent(); };
+    F->CpuTimeSource = cpuTimeSource ? std::move(cpuTimeSource) : [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
     F->ThreadLimit = 8 * ProcessorCount();
 }
 
@@ -173,6 +233,7 @@ void TWorkerThreadPool::AddWorkItem(TWorkItemRef item)
     F->Queue.emplace_back(std::move(item), F->Generation);
     F->QueueLength.store(int(F->Queue.size()), std::memory_order_relaxed);
     F->MaybeStartWorker();
+    F->MaybeWatch();
     F->WorkAvailable.notify_one();
 }
 
@@ -211,6 +272,7 @@ void TWorkerThreadPool::StopAll(bool wait)
                 w->Current->Cancel();
         }
         F->WorkAvailable.notify_all();
+        F->WatcherWake.notify_all();
         if (wait) {
             // Threads are never killed: one stuck in a system call (a dead
             // network mount) is left behind and ends on its own later.

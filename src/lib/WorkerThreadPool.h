@@ -4,6 +4,7 @@
 #include "WorkItem.h"
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -11,16 +12,19 @@ namespace kelvane {
 
 // A few worker threads that take work items from a queue. Workers start on
 // demand (at most one per 200 ms once two exist, none while the processor is
-// busy, but never none at all), end after an idle timeout, and report on the
-// user-interface thread when no item is outstanding any more.
+// busy, but never none at all; while the busy workers mostly wait instead of
+// computing, one per 10 ms whatever the load), end after an idle timeout, and
+// report on the user-interface thread when no item is outstanding any more.
 class TWorkerThreadPool : public QObject {
     Q_OBJECT
 public:
     // The dispatcher runs the completion and all-done calls; by default a
     // queued call to this object's thread. The load source gives the
-    // processor load in percent; by default the program-wide figure.
+    // processor load in percent; by default the program-wide figure. The
+    // processor time source gives the time this process has computed, in
+    // nanoseconds; by default the process's clock.
     explicit TWorkerThreadPool(QObject* parent = nullptr, std::shared_ptr<IDispatcher> dispatcher = {},
-                               std::function<int()> loadSource = {});
+                               std::function<int()> loadSource = {}, std::function<int64_t()> cpuTimeSource = {});
     ~TWorkerThreadPool() override;
 
     // May be called from any thread, also from a running item.

@@ -105,8 +105,14 @@ bool WaitFor(Pred pred, std::chrono::milliseconds limit = 60s)
 struct PoolFixture : ::testing::Test {
     std::shared_ptr<TManualDispatcher> Dispatcher = std::make_shared<TManualDispatcher>();
     std::atomic<int> Load{0};
-    std::unique_ptr<TWorkerThreadPool> Pool =
-        std::make_unique<TWorkerThreadPool>(nullptr, Dispatcher, [this] { return Load.load(); });
+    // Whether the workers compute (the process's processor time runs as fast
+    // as the wall clock on sixteen processors) or wait (it stands still).
+    std::atomic<bool> Computing{true};
+    std::unique_ptr<TWorkerThreadPool> Pool = std::make_unique<TWorkerThreadPool>(
+        nullptr, Dispatcher, [this] { return Load.load(); },
+        [this] {
+            return Computing ? 16 * std::chrono::steady_clock::now().time_since_epoch().count() : int64_t(0);
+        });
     int AllDone = 0;
 
     void SetUp() override { Pool->SetOnAllDone([this] { ++AllDone; }); }
@@ -245,6 +251,25 @@ TEST_F(PoolFixture, BusyProcessorStartsNoFurtherWorker)
     Load = 0;
     Pool->AddWorkItem(std::make_shared<TLambdaItem>([](TLambdaItem&) {}));
     EXPECT_EQ(Pool->ThreadCount(), 2) << "an idle processor starts another";
+    gate.Open();
+    Drain();
+    EXPECT_EQ(AllDone, 1);
+}
+
+TEST_F(PoolFixture, WaitingWorkersGetCompanyWhateverTheLoad)
+{
+    TGate gate;
+    std::atomic<int> started{0};
+    Load = 100;
+    Computing = false;
+    // Items wait in the queue while every worker waits for its disk: the
+    // pool starts more workers on its own, without new items coming.
+    for (int i = 0; i < 6; ++i)
+        Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) {
+            ++started;
+            gate.Wait();
+        }));
+    EXPECT_TRUE(WaitFor([&] { return started == 6; }, 2s)) << started << " of 6 started";
     gate.Open();
     Drain();
     EXPECT_EQ(AllDone, 1);
