@@ -2,13 +2,13 @@
 
 #include "ErrorCodes.h"
 #include "FileTime.h"
+#include "SmbClientLibrary.h"
 #include "SmbSession.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <libsmbclient.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -56,7 +56,8 @@ void TSmbDirectoryListing::Close()
 {
     if (FDir) {
         const TSmbSession::TCall call = TSmbSession::Instance().Call();
-        smbc_getFunctionClosedir(call.Context())(call.Context(), FDir);
+        if (call.Context())
+            call.Smb().Closedir(call.Context())(call.Context(), FDir);
     }
     FDir = nullptr;
 }
@@ -74,7 +75,7 @@ int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
     if (!call.Context())
         return FError = LastError();
     errno = 0;
-    FDir = smbc_getFunctionOpendir(call.Context())(call.Context(), url.c_str());
+    FDir = call.Smb().Opendir(call.Context())(call.Context(), url.c_str());
     if (!FDir) {
         FError = LastError();
         session.NoteFailure(path, errno);
@@ -93,7 +94,7 @@ bool TSmbDirectoryListing::Next(TFindRecord& r)
     const TSmbSession::TCall call = TSmbSession::Instance().Call();
     for (;;) {
         struct stat st {};
-        const struct libsmb_file_info* info = smbc_getFunctionReaddirPlus2(call.Context())(call.Context(), FDir, &st);
+        const struct libsmb_file_info* info = call.Smb().ReaddirPlus2(call.Context())(call.Context(), FDir, &st);
         if (!info)
             return false;
         const char* name = info->name;
@@ -132,7 +133,7 @@ int32_t SmbStatPath(const std::string& path, TFindRecord& record)
         return LastError();
     struct stat st {};
     errno = 0;
-    if (smbc_getFunctionStat(context)(context, url.c_str(), &st) != 0) {
+    if (call.Smb().Stat(context)(context, url.c_str(), &st) != 0) {
         session.NoteFailure(path, errno);
         return LastError(ENOENT);
     }
@@ -147,7 +148,7 @@ int32_t SmbStatPath(const std::string& path, TFindRecord& record)
     record.Size = S_ISDIR(st.st_mode) ? 0 : int64_t(st.st_size);
     record.AllocatedSize = record.Size;
     char mode[32] = {};
-    if (smbc_getFunctionGetxattr(context)(context, url.c_str(), "system.dos_attr.mode", mode, sizeof mode - 1) >= 0)
+    if (call.Smb().Getxattr(context)(context, url.c_str(), "system.dos_attr.mode", mode, sizeof mode - 1) >= 0)
         record.Attributes = uint32_t(std::strtoul(mode, nullptr, 16)) & KnownAttributes;
     if (S_ISDIR(st.st_mode))
         record.Attributes |= faDirectory;
@@ -164,7 +165,7 @@ TDiskSpace SmbDiskSpace(const std::string& path, uint32_t* clusterSize)
         return space;
     struct statvfs vfs {};
     errno = 0;
-    if (smbc_getFunctionStatVFS(context)(context, url.data(), &vfs) != 0) {
+    if (call.Smb().StatVFS(context)(context, url.data(), &vfs) != 0) {
         if (!errno)
             errno = EIO;
         return space;
@@ -188,17 +189,17 @@ int32_t ListServerShares(const std::string& server, QStringList& shares)
     while (path.size() > 2 && path.back() == '/')
         path.pop_back();
     errno = 0;
-    SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, SmbUrl(path).c_str());
+    SMBCFILE* dir = call.Smb().Opendir(context)(context, SmbUrl(path).c_str());
     if (!dir)
         return LastError();
-    while (const struct smbc_dirent* entry = smbc_getFunctionReaddir(context)(context, dir)) {
+    while (const struct smbc_dirent* entry = call.Smb().Readdir(context)(context, dir)) {
         // Printers, IPC$ and the hidden administrative shares (C$, ADMIN$)
         // hold nothing of their own to count.
         const std::string_view name(entry->name);
         if (entry->smbc_type == SMBC_FILE_SHARE && !name.empty() && !name.ends_with('$'))
             shares.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
     }
-    smbc_getFunctionClosedir(context)(context, dir);
+    call.Smb().Closedir(context)(context, dir);
     shares.sort(Qt::CaseInsensitive);
     return 0;
 }

@@ -1,12 +1,12 @@
 #include "SmbSession.h"
 
 #include "Keyring.h"
+#include "SmbClientLibrary.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
-#include <libsmbclient.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -243,32 +243,36 @@ void TSmbSession::SetTimeout(int milliseconds)
 TSmbSession::TCall::TCall(TSmbSession& session)
     : FLock(session.FCallLock)
     , FContext(session.Context())
+    , FLibrary(FContext ? TSmbClientLibrary::Load() : nullptr)
 {
 }
 
 SMBCCTX* TSmbSession::Context()
 {
+    const TSmbClientLibrary* smb = TSmbClientLibrary::Load();
+    if (!smb)
+        return nullptr;
     const uint64_t generation = FGeneration.load();
     if (FContext && FContextGeneration != generation) {
         // New credentials or timeout: connections made with the old ones
         // that nothing holds open are dropped.
-        smbc_setTimeout(FContext, FTimeout.load());
-        smbc_getFunctionPurgeCachedServers(FContext)(FContext);
+        smb->SetTimeout(FContext, FTimeout.load());
+        smb->PurgeCachedServers(FContext)(FContext);
         FContextGeneration = generation;
     }
     if (FContext)
         return FContext;
-    SMBCCTX* context = smbc_new_context();
+    SMBCCTX* context = smb->NewContext();
     if (!context)
         return nullptr;
-    smbc_setDebug(context, 0);
-    smbc_setTimeout(context, FTimeout.load());
-    smbc_setFunctionAuthDataWithContext(context, &Authenticate);
-    smbc_setOptionUseCCache(context, false);
-    smbc_setOptionFullTimeNames(context, true);
-    if (!smbc_init_context(context)) {
+    smb->SetDebug(context, 0);
+    smb->SetTimeout(context, FTimeout.load());
+    smb->SetAuthentication(context, &Authenticate);
+    smb->SetUseCCache(context, false);
+    smb->SetFullTimeNames(context, true);
+    if (!smb->InitContext(context)) {
         const int saved = errno;
-        smbc_free_context(context, 1);
+        smb->FreeContext(context, 1);
         errno = saved;
         return nullptr;
     }

@@ -13,6 +13,8 @@ struct _SMBCCTX;
 
 namespace kelvane {
 
+struct TSmbClientLibrary;
+
 // A user's name, password and domain for one server or share.
 struct TSmbCredentials {
     QString User;
@@ -80,12 +82,15 @@ public:
     class TCall {
     public:
         explicit TCall(TSmbSession& session);
-        // Nullptr when the library cannot start (errno set).
+        // Nullptr when the library cannot be loaded or cannot start (errno set).
         _SMBCCTX* Context() const { return FContext; }
+        // The library's functions; only while Context() is not null.
+        const TSmbClientLibrary& Smb() const { return *FLibrary; }
 
     private:
         std::unique_lock<std::recursive_mutex> FLock;
         _SMBCCTX* FContext;
+        const TSmbClientLibrary* FLibrary;
     };
     TCall Call() { return TCall(*this); }
 
