@@ -193,8 +193,9 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
 {
     Settings = settings;
     // Outputs still waiting for an unfinished scan of this root are kept:
-    // the new scan writes them along with its own.
-    const bool outputsPending = IsScanning() && PostProcessing && PostProcessing->AllFlags() && !Aborted;
+    // the new scan writes them along with its own. A scan whose last folder
+    // is done but whose end has not been handled yet is unfinished too.
+    const bool outputsPending = (IsScanning() || FFullScan) && PostProcessing && PostProcessing->AllFlags() && !Aborted;
     Title.clear();
     History.reset();
     Stop();

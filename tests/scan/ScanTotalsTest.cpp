@@ -1,5 +1,6 @@
 #include "ScanFixture.h"
 #include "lib/platform/DirectoryLister.h"
+#include "scan/PostProcessInformation.h"
 
 #include <QDir>
 #include <filesystem>
@@ -223,6 +224,35 @@ TEST_F(ScanTotals, RescanReplacesTheTree)
     EXPECT_EQ(Roots->Items().size(), 1u);
     EXPECT_EQ(second->RootFolder->SizeData().Size, 30);
     EXPECT_EQ(second->RootFolder->Children().size(), 1u);
+}
+
+// A path given again just as its scan ends, before the end is handled:
+// the outputs asked for the first time are still written.
+TEST_F(ScanTotals, OutputsOfAScanEndingAsItIsGivenAgainAreKept)
+{
+    MakeFile("f", 10);
+    TPostProcessInformation first, second;
+    first.Flags = TPostProcessInformation::ppText;
+    first.TextFile = QStringLiteral("first.txt");
+    second.Flags = TPostProcessInformation::ppText;
+    second.TextFile = QStringLiteral("second.txt");
+    const auto roots = Roots->ScanPath(Dir.path(), Settings, &first);
+    ASSERT_EQ(roots.size(), 1u);
+    TRoot* root = roots.front();
+    QElapsedTimer timer;
+    timer.start();
+    while (root->IsScanning() && timer.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // no events: the end waits
+    std::vector<std::string> written;
+    QObject::connect(Roots.get(), &TRoots::ScanEnded, [&](TRoot* ended) {
+        for (const TPostProcessInformation* p = &*ended->PostProcessing; p;
+             p = p->More.empty() ? nullptr : &p->More.front())
+            written.push_back(p->TextFile.toStdString());
+    });
+    Roots->ScanPath(Dir.path(), Settings, &second);
+    while (written.empty() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(written, (std::vector<std::string>{"first.txt", "second.txt"}));
 }
 
 TEST_F(ScanTotals, LinksBackIntoTheTreeAreNotListedAgain)
