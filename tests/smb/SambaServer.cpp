@@ -94,6 +94,18 @@ void CollectChildren(pid_t pid, std::vector<pid_t>& found)
     ::closedir(proc);
 }
 
+// Stops a process and every process below it, without ending them.
+void StopTree(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    std::vector<pid_t> tree;
+    CollectChildren(pid, tree);
+    ::kill(pid, SIGSTOP);
+    for (const pid_t child : tree)
+        ::kill(child, SIGSTOP);
+}
+
 void KillTree(pid_t& pid)
 {
     if (pid <= 0)
@@ -221,6 +233,12 @@ QString SambaServer::Start()
         QThread::msleep(20);
     }
     return {};
+}
+
+void SambaServer::Freeze()
+{
+    StopTree(FSmbd);
+    StopTree(FRpc);
 }
 
 void SambaServer::Kill()

@@ -27,6 +27,9 @@ public:
     QString Start();
     // Ends the server and every process it started, at once (SIGKILL).
     void Kill();
+    // Stops them without ending them (SIGSTOP): connections stay open and
+    // nothing answers. Kill() still ends them.
+    void Freeze();
 
     int Port() const { return FPort; }
     // "//host:port" and "//host:port/share".

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <functional>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -64,6 +65,34 @@ protected:
         QString ignored;
         TSmbSession::Instance().SetCredentialsFile({}, &ignored);
         Roots = std::make_unique<TRoots>();
+    }
+
+    // Scans the server's public share, makes it fail as the scan starts and
+    // checks that the scan ends, incomplete and saying so.
+    void ExpectIncompleteScanOf(const SambaServer& server, const std::function<void()>& fail)
+    {
+        bool ended = false;
+        QObject::connect(Roots.get(), &TRoots::ScanEnded, [&] { ended = true; });
+        const std::vector<TRoot*> roots = Roots->ScanPath(server.Share("pub"), Settings);
+        ASSERT_EQ(roots.size(), 1u);
+        fail();
+        QElapsedTimer timer;
+        timer.start();
+        while (!ended && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(ended) << "a failing server must not hang the scan";
+        const TFolderData& top = *roots[0]->RootFolder;
+        EXPECT_LT(top.SizeData().Files, 400);
+        // What could not be listed says so: the share itself, or the folders
+        // whose turn came after the server went.
+        int failed = 0;
+        std::function<void(const TFolderData&)> count = [&](const TFolderData& folder) {
+            failed += folder.Error != 0;
+            for (const TFolderData* child : folder.Children())
+                count(*child);
+        };
+        count(top);
+        EXPECT_GT(failed, 0) << "a scan cut short by the server must not pass for a complete one";
     }
 
     // Scans the path and waits (bounded) until every root has ended.
@@ -170,24 +199,20 @@ TEST_F(SmbScan, FolderOfAShareScansAsItsOwnRoot)
     EXPECT_EQ(b->SizeData().Files, 2) << "a name with % and ? is listed like any other";
 }
 
-// A server that dies mid-scan ends the scan instead of hanging it.
-TEST_F(SmbScan, ServerThatDiesMidScanEndsTheScanWithAnError)
+// A server that dies or stops answering mid-scan ends the scan instead of
+// hanging it, and the scan says it is incomplete.
+TEST_F(SmbScan, ServerThatFailsMidScanEndsTheScanWithAnError)
 {
-    SambaServer dying(QStringLiteral("localhost"));
-    ASSERT_EQ(dying.Start(), QString());
-    for (int i = 0; i < 400; ++i)
-        WriteFile(dying.PublicFolder() + "/d" + std::to_string(i) + "/e/f", 1);
-    TSmbSession::Instance().SetTimeout(1000);
-    TScanOutcome outcome;
-    outcome.Roots = Roots->ScanPath(dying.Share("pub"), Settings);
-    ASSERT_EQ(outcome.Roots.size(), 1u);
-    dying.Kill();
-    QElapsedTimer timer;
-    timer.start();
-    while (Roots->IsAnyScanning() && timer.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_FALSE(Roots->IsAnyScanning()) << "a dead server must not hang the scan";
-    EXPECT_LT(outcome.Roots[0]->RootFolder->SizeData().Files, 400);
+    for (const bool freeze : {false, true}) {
+        SCOPED_TRACE(freeze ? "frozen server" : "killed server");
+        SambaServer failing(QStringLiteral("localhost"));
+        ASSERT_EQ(failing.Start(), QString());
+        for (int i = 0; i < 400; ++i)
+            WriteFile(failing.PublicFolder() + "/d" + std::to_string(i) + "/e/f", 1);
+        TSmbSession::Instance().SetTimeout(1000); // also forgets the connections of the case before
+        Roots = std::make_unique<TRoots>();
+        ExpectIncompleteScanOf(failing, [&] { freeze ? failing.Freeze() : failing.Kill(); });
+    }
 }
 
 } // namespace
