@@ -232,6 +232,17 @@ QString SambaServer::Start()
         }
         QThread::msleep(20);
     }
+    // Share lists come from an RPC helper that starts after the port opens;
+    // on a busy machine it may take a while longer.
+    const QStringList list = {QStringLiteral("-L"), QStringLiteral("//%1").arg(FHost), QStringLiteral("-p"),
+                              QString::number(FPort), QStringLiteral("-N"), QStringLiteral("-g")};
+    while (!Run(QStringLiteral("smbclient"), list)) {
+        if (timer.elapsed() > 40000) {
+            Kill();
+            return QStringLiteral("smbd did not list its shares within 40 s (see its log)");
+        }
+        QThread::msleep(50);
+    }
     return {};
 }
 

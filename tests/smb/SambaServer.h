@@ -22,8 +22,9 @@ public:
     SambaServer(const SambaServer&) = delete;
     SambaServer& operator=(const SambaServer&) = delete;
 
-    // Starts smbd and its RPC helper and waits (about 20 s at most) until
-    // the port answers. Returns an empty text or the reason for failing.
+    // Starts smbd and its RPC helper and waits (about 40 s at most) until
+    // the server lists its shares. Returns an empty text or the reason for
+    // failing.
     QString Start();
     // Ends the server and every process it started, at once (SIGKILL).
     void Kill();
