@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +180,33 @@ TEST_F(LiveTree, BurstsOfChangesSettleOnTheDisksTotals)
         ASSERT_EQ(::unlink(Path("tree/c/burst" + std::to_string(i)).c_str()), 0);
     const TTotals wanted = FreshScan();
     EXPECT_EQ(SettledTotals(wanted), wanted);
+}
+
+// When the system's queue of events overflows, changes are lost: the root is
+// listed again. The queue's length is the system's, fixed as a watcher
+// starts; it is made short only for that moment.
+TEST_F(LiveTree, LostEventsListTheRootAgain)
+{
+    const char* knob = "/proc/sys/fs/inotify/max_queued_events";
+    std::string saved;
+    std::ifstream(knob) >> saved;
+    Roots = std::make_unique<TRoots>();
+    Root = Scan(QString::fromStdString(Path("tree")));
+    ASSERT_NE(Root, nullptr);
+    {
+        std::ofstream shorter(knob);
+        if (!(shorter << 16 << std::flush))
+            GTEST_SKIP() << "the length of the event queue can only be set by root";
+    }
+    Root->SetAutomaticUpdates(true);
+    std::ofstream(knob) << saved << std::flush;
+    int scans = 0;
+    QObject::connect(Roots.get(), &TRoots::ScanStarted, [&] { ++scans; });
+    for (int i = 0; i < 100; ++i)
+        MakeFile("tree/c/o" + std::to_string(i), 10 + i);
+    const TTotals wanted = FreshScan();
+    EXPECT_EQ(SettledTotals(wanted), wanted);
+    EXPECT_EQ(scans, 1) << "the overflow lists the root once";
 }
 
 TEST_F(LiveTree, FolderRenamedInPlaceKeepsItsNode)
