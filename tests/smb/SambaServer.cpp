@@ -94,27 +94,23 @@ void CollectChildren(pid_t pid, std::vector<pid_t>& found)
     ::closedir(proc);
 }
 
-// Stops a process and every process below it, without ending them.
-void StopTree(pid_t pid)
+// Sends the signal to a process and to every process below it.
+void SignalTree(pid_t pid, int signal)
 {
     if (pid <= 0)
         return;
     std::vector<pid_t> tree;
     CollectChildren(pid, tree);
-    ::kill(pid, SIGSTOP);
+    ::kill(pid, signal);
     for (const pid_t child : tree)
-        ::kill(child, SIGSTOP);
+        ::kill(child, signal);
 }
 
 void KillTree(pid_t& pid)
 {
     if (pid <= 0)
         return;
-    std::vector<pid_t> tree;
-    CollectChildren(pid, tree);
-    ::kill(pid, SIGKILL);
-    for (const pid_t child : tree)
-        ::kill(child, SIGKILL);
+    SignalTree(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     pid = -1;
 }
@@ -248,8 +244,8 @@ QString SambaServer::Start()
 
 void SambaServer::Freeze()
 {
-    StopTree(FSmbd);
-    StopTree(FRpc);
+    SignalTree(FSmbd, SIGSTOP);
+    SignalTree(FRpc, SIGSTOP);
 }
 
 void SambaServer::Kill()
