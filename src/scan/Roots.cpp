@@ -247,6 +247,27 @@ void TRoots::RemoveNode(TFolderData* node, bool subtract)
     std::unique_ptr<TFolderData> doomed = parent->TakeChild(node);
     emit NodeRemoved(parent);
     doomed.reset();
+    if (subtract)
+        emit CountersChanged(parent);
+    if (drifted)
+        root.RescanDrifted(drifted);
+}
+
+void TRoots::RemoveFileEntry(TFolderData* folder, const TFolderData& file)
+{
+    if (!folder || !folder->Root || !file.IsFileItem() || !folder->IsFolder() || folder->IsInScan())
+        return;
+    TRoot& root = *folder->Root;
+    const std::string path = folder->GetFullPathBytes() + file.Name;
+    if (!root.TakeOut(path))
+        return; // out already: its counters left once
+    TFolderData* drifted = nullptr;
+    {
+        std::lock_guard lock(root.Lock);
+        drifted = folder->SubtractDelta(file.SizeData(), true);
+    }
+    root.GetTopFiles().RemovePath(FromLocalPath(path));
+    emit CountersChanged(folder);
     if (drifted)
         root.RescanDrifted(drifted);
 }
