@@ -340,7 +340,7 @@ private:
         const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR");
         if (shots.isEmpty())
             return;
-        Form().TreeModel()->SortAll();
+        Form().SetSizeUnit(viewtypes::Kilo); // the fixture's files are small
         QPixmap shot = Form().grab();
         QPainter painter(&shot);
         const QPoint at = Form().mapFromGlobal(menu.pos());
