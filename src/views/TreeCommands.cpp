@@ -89,7 +89,7 @@ void TTreeCommands::UpdateStates()
     const TRoot* root = current ? current->Root : nullptr;
     const bool roots = FForm.Roots() && !FForm.Roots()->Items().empty();
     const bool scanning = root && root->IsScanning();
-    const bool hasEntries = !SelectedEntries().empty();
+    const bool hasEntries = FForm.Details()->selectionModel()->hasSelection(); // asked often: no list of rows
     FUpdate->setEnabled(root);
     FUpdateBranch->setEnabled(current && !current->IsFilesItem() && !scanning);
     FUpdateAll->setEnabled(roots && current);
