@@ -24,6 +24,12 @@ QStringList BaseDirectories(const char* homeVariable, const QString& homeDefault
     return folders;
 }
 
+// Debian's name for the desktop's terminal emulator; empty without one.
+QString TerminalEmulator()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+}
+
 QStringList DataDirectories()
 {
     return BaseDirectories("XDG_DATA_HOME", QStringLiteral("/.local/share"), "XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
@@ -109,8 +115,11 @@ struct TEntries {
                     || keys.value(QStringLiteral("Exec")).isEmpty()
                     || (!tryExec.isEmpty() && QStandardPaths::findExecutable(tryExec).isEmpty() && !QFileInfo(tryExec).isExecutable()))
                     continue;
+                const bool inTerminal = keys.value(QStringLiteral("Terminal")) == QLatin1String("true");
+                if (inTerminal && TerminalEmulator().isEmpty())
+                    continue;
                 ById.insert(id, {id, path, Unescaped(keys.value(QStringLiteral("Name"))), Unescaped(keys.value(QStringLiteral("Icon"))),
-                                 Unescaped(keys.value(QStringLiteral("Exec")))});
+                                 Unescaped(keys.value(QStringLiteral("Exec"))), inTerminal});
                 TypesById.insert(id, ListValue(keys.value(QStringLiteral("MimeType"))));
                 Order.append(id);
             }
@@ -206,6 +215,8 @@ QStringList ApplicationCommand(const TDesktopApplication& application, const QSt
     }
     if (!named && !command.isEmpty())
         command.append(path);
+    if (application.InTerminal && !command.isEmpty())
+        command = QStringList{TerminalEmulator(), QStringLiteral("-e")} + command;
     return command;
 }
 

@@ -26,7 +26,7 @@ TEST(DesktopApplications, CommandReplacesTheFieldCodes)
         {"sh -c \"echo \\\"x\\\"\"", {"sh", "-c", "echo \"x\"", path}},
     };
     for (const auto& c : cases) {
-        const TDesktopApplication application{"viewer.desktop", "/x/viewer.desktop", "Viewer", "ic", c.Exec};
+        const TDesktopApplication application{"viewer.desktop", "/x/viewer.desktop", "Viewer", "ic", c.Exec, false};
         EXPECT_EQ(ApplicationCommand(application, path), c.Command) << c.Exec;
     }
 }
