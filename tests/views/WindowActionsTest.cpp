@@ -1,5 +1,6 @@
 #include "ViewTestMain.h"
 #include "WindowSession.h"
+#include "scan/FileAggregates.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
 #include "views/AdditionalInformation.h"
@@ -85,6 +86,7 @@ private slots:
         Trigger("&Remove From Kelvane (temporarily)");
         QCOMPARE(root->SizeData().Size, int64_t(3000));
         QCOMPARE(root->SizeData().Files, int64_t(1));
+        QCOMPARE(root->SubtreeAggregates().Extensions.Lookup(".bin").Size, int64_t(3000));
         QTRY_VERIFY(!Form().DetailsModel()->IsListing());
         QCOMPARE(Rows(), QStringList({"b"}));
         QVERIFY(QFile::exists(At("top.bin")) && QFile::exists(At("a/f.bin")));
