@@ -5,8 +5,8 @@
 
 namespace kelvane {
 
-// A desktop application as its desktop entry (freedesktop Desktop Entry
-// Specification) describes it.
+// A desktop application as its desktop entry (the freedesktop ".desktop"
+// file) describes it.
 struct TDesktopApplication {
     QString Id;   // "org.gnome.gedit.desktop"; a subfolder's "/" becomes "-"
     QString File; // the desktop entry's path
