@@ -29,7 +29,7 @@ QString DesktopExecLine(const QStringList& arguments)
     return parts.join(QLatin1Char(' '));
 }
 
-QStringList SplitDesktopExec(const QString& exec)
+QStringList SplitDesktopExecWords(const QString& exec)
 {
     QStringList result;
     QString current;
@@ -57,6 +57,12 @@ QStringList SplitDesktopExec(const QString& exec)
     }
     if (inWord)
         result.append(current);
+    return result;
+}
+
+QStringList SplitDesktopExec(const QString& exec)
+{
+    QStringList result = SplitDesktopExecWords(exec);
     for (QString& a : result)
         a.replace(QLatin1String("%%"), QLatin1String("%"));
     return result;

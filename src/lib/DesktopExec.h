@@ -10,5 +10,8 @@ QString DesktopExecArgument(const QString& argument);
 QString DesktopExecLine(const QStringList& arguments);
 // The arguments of an Exec value written by DesktopExecLine.
 QStringList SplitDesktopExec(const QString& exec);
+// The words of an Exec value, quotes and escapes resolved, field codes
+// ("%f", "%%") left as they are.
+QStringList SplitDesktopExecWords(const QString& exec);
 
 } // namespace kelvane

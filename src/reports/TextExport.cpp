@@ -99,4 +99,13 @@ QString ExportTextToString(TFolderData& folder, const TExportOptions& options, c
     return text;
 }
 
+QString EntriesToText(std::span<TFolderData* const> entries, const TExportOptions& options, int medium)
+{
+    const TExportTable table = TExportTable::ForMedium(options, medium, QStringLiteral("\t"), TCellSyntax::Tab);
+    QString text = table.ColumnHeader() + CrLf;
+    for (const TFolderData* entry : entries)
+        text += table.Row(*entry) + CrLf;
+    return text;
+}
+
 } // namespace kelvane

@@ -3,6 +3,7 @@
 #include "XMLReportWriter.h"
 
 #include <QString>
+#include <span>
 
 namespace kelvane {
 
@@ -18,5 +19,10 @@ QString ExportTextFile(TFolderData& folder, const QString& fileName, const TExpo
                        const TReportProgress& progress = {});
 // The same text, tab separated, for the clipboard and for e-mail.
 QString ExportTextToString(TFolderData& folder, const TExportOptions& options, const TReportProgress& progress = {});
+// Entries of a list (folders and files of the details list) as tab-separated
+// text: the medium's column header line, then one row per entry in the order
+// given, each line ended by CR LF. The header line is written whatever the
+// medium's header setting says.
+QString EntriesToText(std::span<TFolderData* const> entries, const TExportOptions& options, int medium);
 
 } // namespace kelvane

@@ -495,6 +495,7 @@ bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRece
     if (lister.Error() != 0)
         return true; // a listing that broke off changes nothing
     TFolderData* drifted = tally.ReplaceFilesOf(*this);
+    Root->BringBackTakenOut(path, false); // counted again, so shown again
     // The files show as "[Files]" beside subfolders, as after a scan.
     TFolderData* files = FindFilesItem();
     if (files == this)
@@ -503,6 +504,7 @@ bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRece
         Root->Roots.AppendChild(this, std::make_unique<TFolderData>(this, true, std::string(), Root));
     else if (files && !TFolderTally::WantsFilesItem(*this))
         Root->Roots.RemoveNode(files, false);
+    emit Root->Roots.CountersChanged(this);
     if (drifted)
         Root->RescanDrifted(drifted);
     return true;

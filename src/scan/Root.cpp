@@ -211,6 +211,7 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
         return false;
     }
     TFolderData* folder = startFolder ? startFolder : RootFolder.get();
+    BringBackTakenOut(folder->GetFullPathBytes(), true); // counted again
     DiscardChildren(folder);
     RefreshVolumeInfo(true);
     folder->ResetCounters();
@@ -297,6 +298,7 @@ void TRoot::UpdateBranch(TFolderData* folder, int compressionAction)
 {
     Roots.InsertNewNodes(); // children still on their way join before they go
     GetTopFiles().RemovePath(folder->GetFullPath()); // the job considers them again
+    BringBackTakenOut(folder->GetFullPathBytes(), true);
     for (TFolderData* node : Roots.TakeChildren(folder))
         delete node;
     EnsurePool();
@@ -319,6 +321,13 @@ void TRoot::BranchUpdateEnded(TFolderData* folder, const TSizeData& oldMinusNew,
     emit Roots.BranchUpdated(this, folder);
     if (drifted)
         RescanDrifted(drifted);
+}
+
+void TRoot::BringBackTakenOut(const std::string& folderPath, bool branch)
+{
+    std::erase_if(FTakenOut, [&folderPath, branch](const std::string& path) {
+        return path.starts_with(folderPath) && (branch || path.find('/', folderPath.size()) == std::string::npos);
+    });
 }
 
 void TRoot::RescanDrifted(TFolderData* drifted)

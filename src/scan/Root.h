@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kelvane {
 
@@ -70,6 +71,12 @@ public:
     // (made with create when missing).
     TFolderData* FindFolder(const std::string& path, bool create = false, bool filesItem = false);
     TFolderData* FindFolder(const QString& path, bool create = false, bool filesItem = false);
+    // Files taken out of the views (paths as bytes): left out of listings
+    // until their folder's files are counted again. branch: also those of
+    // every folder below. User-interface thread only.
+    bool IsTakenOut(const std::string& path) const { return FTakenOut.count(path) > 0; }
+    bool TakeOut(const std::string& path) { return FTakenOut.insert(path).second; }
+    void BringBackTakenOut(const std::string& folderPath, bool branch);
     // Whether the tree follows the disk through change notifications; a
     // compared root never does.
     void SetAutomaticUpdates(bool on);
@@ -168,6 +175,7 @@ private:
     // when no thread of the pool is left.
     std::vector<TFolderData*> FGraveyard;
     std::vector<TFolderData*> FBranchUpdates;
+    std::unordered_set<std::string> FTakenOut;
     // Whether the pool runs a scan of the root (not only branch updates).
     bool FFullScan = false;
     // Calls that arrive after the root has gone find it expired.

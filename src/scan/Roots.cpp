@@ -1,6 +1,7 @@
 #include "Roots.h"
 
 #include "ChangeWatcher.h"
+#include "FileAggregates.h"
 #include "FolderTally.h"
 #include "lib/EventLog.h"
 #include "lib/WildcardMatcher.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 #include <sys/resource.h>
 #include <unordered_map>
 
@@ -247,6 +249,38 @@ void TRoots::RemoveNode(TFolderData* node, bool subtract)
     std::unique_ptr<TFolderData> doomed = parent->TakeChild(node);
     emit NodeRemoved(parent);
     doomed.reset();
+    if (subtract)
+        emit CountersChanged(parent);
+    if (drifted)
+        root.RescanDrifted(drifted);
+}
+
+void TRoots::RemoveFileEntry(TFolderData* folder, const TFolderData& file)
+{
+    if (!folder || !folder->Root || !file.IsFileItem() || !folder->IsFolder() || folder->IsInScan())
+        return;
+    TRoot& root = *folder->Root;
+    const std::string path = folder->GetFullPathBytes() + file.Name;
+    if (!root.TakeOut(path))
+        return; // out already: its counters left once
+    // Its share of the folder's statistics by extension, owner and age goes
+    // too; the owner is the one thing the entry does not keep.
+    TFindRecord record;
+    std::optional<TFileAggregates> share;
+    if (folder->OwnAggregates() && StatPath(path, record) == 0) {
+        TListingAggregates listing(root.Settings.GroupExtensions, root.Settings.GroupUsers, root.CollectFileAges, root.ScanStartTime);
+        listing.AddFile(file.Name, record.Uid, file.LastChangeDate, file.SizeData());
+        share = listing.Finish();
+    }
+    TFolderData* drifted = nullptr;
+    {
+        std::lock_guard lock(root.Lock);
+        drifted = folder->SubtractDelta(file.SizeData(), true);
+        if (share)
+            folder->EnsureOwnAggregates().SubtractAll(*share);
+    }
+    root.GetTopFiles().RemovePath(FromLocalPath(path));
+    emit CountersChanged(folder);
     if (drifted)
         root.RescanDrifted(drifted);
 }

@@ -51,6 +51,11 @@ public:
     // stay (the disk is not touched either way). A root folder is not
     // removed here (the root is, with Remove).
     void RemoveNode(TFolderData* node, bool subtract);
+    // Takes a file of folder (a file entry of the details list) out of the
+    // views: its counters leave the folder's files and every ancestor, and
+    // the folder's listings leave it out until its files are counted again.
+    // The disk is not touched.
+    void RemoveFileEntry(TFolderData* folder, const TFolderData& file);
     // Gives a folder the name its folder on disk has now.
     void RenameNode(TFolderData* node, std::string name);
 
@@ -134,6 +139,9 @@ signals:
     // A branch update has ended: the branch below folder is in the tree,
     // and its ancestors have moved by the difference.
     void BranchUpdated(kelvane::TRoot* root, kelvane::TFolderData* folder);
+    // The totals of folder and of its ancestors moved (its files were
+    // counted again, or an entry below it left the tree with its counters).
+    void CountersChanged(kelvane::TFolderData* folder);
 
 private:
     friend class TRoot;

@@ -1,11 +1,13 @@
 #include "DetailsModel.h"
 
+#include "EntryVerbs.h"
 #include "FolderListing.h"
 #include "PercentBarDelegate.h"
 #include "PlainText.h"
 #include "app/GlobalOptions.h"
 #include "scan/NodeTexts.h"
 #include "lib/platform/DirectoryLister.h"
+#include "lib/platform/Paths.h"
 #include "scan/AssocSizeArray.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
@@ -92,6 +94,11 @@ void TDetailsModel::ListingDone(quint64 number, std::vector<std::unique_ptr<TFol
         return;
     const TFolderListing::TOrder order = FListing->Order();
     FListing.reset();
+    // Files the user took out of the views stay out until they are counted again.
+    if (TRoot* root = FFolder->Root) {
+        const std::string folder = FFolder->GetFullPathBytes();
+        std::erase_if(files, [root, &folder](const auto& file) { return root->IsTakenOut(folder + file->Name); });
+    }
     Fill(std::move(files), order.ViewType >= 0 && order.ViewType == SortViewType() && order.Ascending == (FSortOrder == Qt::AscendingOrder));
     emit ListingChanged(false);
 }
@@ -260,6 +267,51 @@ void TDetailsModel::sort(int column, Qt::SortOrder order)
     }
     changePersistentIndexList(old, now);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TDetailsModel::Resort()
+{
+    if (FSortColumn >= 0)
+        sort(FSortColumn, FSortOrder);
+}
+
+void TDetailsModel::RemoveEntry(TFolderData* entry)
+{
+    const auto it = std::find(FEntries.begin(), FEntries.end(), entry);
+    if (it == FEntries.end() || !entry->IsFileItem())
+        return;
+    const int row = int(it - FEntries.begin());
+    beginRemoveRows({}, row, row);
+    FEntries.erase(it);
+    std::erase_if(FFiles, [entry](const auto& file) { return file.get() == entry; });
+    endRemoveRows();
+}
+
+Qt::ItemFlags TDetailsModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.row() < int(FEntries.size()) && !FEntries[size_t(index.row())]->IsFilesItem())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList TDetailsModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* TDetailsModel::mimeData(const QModelIndexList& indexes) const
+{
+    QStringList paths;
+    for (const QModelIndex& index : indexes)
+        if (index.column() == 0 && index.row() < int(FEntries.size()))
+            paths.append(ExcludeTrailingPathDelimiter(FEntries[size_t(index.row())]->GetFullPath()));
+    return TEntryVerbs::MimeDataFor(paths, false);
+}
+
+Qt::DropActions TDetailsModel::supportedDragActions() const
+{
+    return Qt::MoveAction | Qt::CopyAction;
 }
 
 } // namespace kelvane

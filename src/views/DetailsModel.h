@@ -34,12 +34,21 @@ public:
     void ApplyColumns();
     const std::vector<int>& Columns() const { return FColumns; }
     TFolderData* EntryAt(int row) const { return FEntries[size_t(row)]; }
+    // The entries' values changed: they take their order again.
+    void Resort();
+    // Takes a file entry's row out of the list (the entry is freed).
+    void RemoveEntry(TFolderData* entry);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Entries are dragged out as the file managers' file lists.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 signals:
     void ListingChanged(bool listing);

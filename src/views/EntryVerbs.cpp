@@ -1,6 +1,7 @@
 #include "EntryVerbs.h"
 
 #include "FileManagerActions.h"
+#include "OpenWithDialog.h"
 #include "lib/BraskPathList.h"
 #include "lib/EventLog.h"
 #include "lib/platform/LocalPath.h"
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
+#include <QProcess>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -98,6 +101,11 @@ TEntryVerbs::TEntryVerbs(QWidget* window) : QObject(window), FWindow(window)
     FAskName = [this](const QString& title, const QString& current) {
         return QInputDialog::getText(FWindow, title, tr("Name:"), QLineEdit::Normal, current);
     };
+    FChooseApplication = [this](const QString& path, const std::vector<TDesktopApplication>& applications) {
+        TOpenWithDialog dialog(path, applications, FWindow);
+        dialog.exec();
+        return dialog.Chosen();
+    };
 }
 
 QMimeData* TEntryVerbs::MimeDataFor(const QStringList& paths, bool cut)
@@ -146,6 +154,28 @@ void TEntryVerbs::Open(const QStringList& paths)
     for (const QString& path : paths)
         if (!OpenWithDesktop(path))
             ShowMessage(EEventType::Error, tr("No program opens %1").arg(path));
+}
+
+bool TEntryVerbs::OpenWith(const QString& path)
+{
+    if (FRestricted)
+        return false;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const std::vector<TDesktopApplication> applications = DesktopApplicationsFor(type.name());
+    if (applications.empty()) {
+        ShowMessage(EEventType::Warning, tr("No application is known for files of type \"%1\"").arg(type.comment()));
+        return false;
+    }
+    const int chosen = FChooseApplication(path, applications);
+    if (chosen < 0 || chosen >= int(applications.size()))
+        return false;
+    // The program and its arguments as they are: no shell sees the name.
+    const QStringList command = ApplicationCommand(applications[size_t(chosen)], path);
+    if (command.isEmpty() || !QProcess::startDetached(command.front(), command.mid(1))) {
+        ShowMessage(EEventType::Error, tr("%1 could not be started").arg(applications[size_t(chosen)].Name));
+        return false;
+    }
+    return true;
 }
 
 void TEntryVerbs::OpenContainingFolder(const QString& path)
@@ -292,6 +322,7 @@ void TEntryVerbs::AddToMenu(QMenu& menu, const QStringList& paths, const QString
     const bool desktop = !FRestricted;
     const QString first = any ? paths.front() : QString();
     menu.addAction(tr("&Open"), this, [this, paths] { Open(paths); })->setEnabled(any && desktop);
+    menu.addAction(tr("Open &With..."), this, [this, first] { OpenWith(first); })->setEnabled(one && desktop);
     menu.addAction(tr("Open &Containing Folder"), this, [this, first] { OpenContainingFolder(first); })->setEnabled(one && desktop);
     menu.addSeparator();
     QAction* cut = menu.addAction(tr("Cu&t"), this, [this, paths] { CopyToClipboard(paths, true); });

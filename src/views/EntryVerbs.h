@@ -1,4 +1,5 @@
 #pragma once
+#include "lib/DesktopApplications.h"
 #include "search/FileOperations.h"
 
 #include <QObject>
@@ -24,12 +25,15 @@ public:
     using TAsk = std::function<bool(const QString& question)>;
     using TAskName = std::function<QString(const QString& title, const QString& current)>;
     using TDiskChanged = std::function<void(const QStringList& folders)>;
+    // Chooses among the applications for a file: the index, or -1 for none.
+    using TChooseApplication = std::function<int(const QString& path, const std::vector<TDesktopApplication>& applications)>;
 
     explicit TEntryVerbs(QWidget* window);
 
     void SetAsk(TAsk ask) { FAsk = std::move(ask); }
     void SetAskName(TAskName ask) { FAskName = std::move(ask); }
     void SetDiskChanged(TDiskChanged changed) { FDiskChanged = std::move(changed); }
+    void SetChooseApplication(TChooseApplication choose) { FChooseApplication = std::move(choose); }
     // Shared machines: no programs, no file manager, no changes on the disk.
     void SetRestricted(bool restricted) { FRestricted = restricted; }
 
@@ -41,6 +45,9 @@ public:
     static QStringList PathsIn(const QMimeData* data, bool* cut = nullptr);
 
     void Open(const QStringList& paths);
+    // Lets the user choose an application for the file and starts it with
+    // the file; false when none was chosen or it did not start.
+    bool OpenWith(const QString& path);
     void OpenContainingFolder(const QString& path);
     void ShowProperties(const QString& path);
     void CopyToClipboard(const QStringList& paths, bool cut);
@@ -73,6 +80,7 @@ private:
     TAsk FAsk;
     TAskName FAskName;
     TDiskChanged FDiskChanged;
+    TChooseApplication FChooseApplication;
     bool FRestricted = false;
 };
 

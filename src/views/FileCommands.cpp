@@ -5,9 +5,11 @@
 #include "GraphicsRunActions.h"
 #include "MainForm.h"
 #include "ProgressDialog.h"
+#include "StatusPanels.h"
 #include "app/GlobalOptions.h"
 #include "lib/EventLog.h"
 #include "reports/AggregateList.h"
+#include "reports/FileList.h"
 #include "reports/HtmlExport.h"
 #include "reports/ListText.h"
 #include "reports/TextExport.h"
@@ -17,6 +19,8 @@
 #include "scan/TreeOrder.h"
 
 #include <QChartView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -188,6 +192,16 @@ void TFileCommands::SaveChart()
     const TChartPage& chart = *FForm.ChartPage();
     Run({EDialog::Save, tr("Save Chart"), tr("Bitmap Files (*.bmp);;JPEG Files (*.jpg *.jpeg);;PNG Files (*.png);;All files (*)"), false,
          [root, &chart](const QString& file, const TReportProgress&) { return SaveRootChart(*root, file, chart.IsPie(), chart.View()->size()); }});
+}
+
+void TFileCommands::CopyFileList(const TFolderData& folder)
+{
+    const TRoot& root = *folder.Root;
+    FForm.StatusPanels()->ShowMessage(tr("Copying file list for \"%1\" to the clipboard. This may take a while ...").arg(folder.GetFullPath()));
+    const QString list = BuildFileList(folder, FOptions.ExportOptions(), root.ExtensionFilter, root.UserFilter, FProgress->Callback());
+    FProgress->Close();
+    QGuiApplication::clipboard()->setText(list);
+    FForm.StatusPanels()->ShowMessage(QString());
 }
 
 } // namespace kelvane

@@ -8,11 +8,14 @@ namespace kelvane {
 
 class TGlobalOptions;
 class TMainForm;
+class TFolderData;
 class TProgressDialog;
 
 // The main window's commands that read or write a file the user names:
 // reports, exports, the details and statistics lists, the chart image. Each
 // asks for the file, runs under the progress dialog and reports its error.
+// The file lists, read from the disk under the same dialog, go to the
+// clipboard.
 class TFileCommands : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +37,9 @@ public:
     void SaveDetailsList();
     void SaveAggregateList(bool extensions);
     void SaveChart();
+    // The files below the folder, limited as its root's tree is (owner,
+    // extension), as a list on the clipboard.
+    void CopyFileList(const TFolderData& folder);
 
 private:
     using TOperation = std::function<QString(const QString& file, const TReportProgress& progress)>;

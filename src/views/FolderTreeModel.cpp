@@ -1,8 +1,10 @@
 #include "FolderTreeModel.h"
 
 #include "BgrColor.h"
+#include "EntryVerbs.h"
 #include "PlainText.h"
 #include "app/GlobalOptions.h"
+#include "lib/platform/Paths.h"
 #include "scan/NodeTexts.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
@@ -106,6 +108,9 @@ TFolderTreeModel::TFolderTreeModel(TRoots& roots, const TGlobalOptions& options,
     });
     // Sizes settle when a scan ends: the tree takes its final order.
     connect(&roots, &TRoots::ScanEnded, this, [this] { SortAll(); });
+    // Updates of one branch move its ancestors' totals too.
+    connect(&roots, &TRoots::BranchUpdated, this, [this](TRoot*, TFolderData* folder) { SortAround(folder, true); });
+    connect(&roots, &TRoots::CountersChanged, this, [this](TFolderData* folder) { SortAround(folder, false); });
 }
 
 TFolderData* TFolderTreeModel::FolderOf(const QModelIndex& index)
@@ -186,6 +191,33 @@ bool TFolderTreeModel::hasChildren(const QModelIndex& parent) const
     return rowCount(parent) > 0;
 }
 
+Qt::ItemFlags TFolderTreeModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+    if (const TFolderData* folder = FolderOf(index); folder && folder->Parent && folder->IsFolder())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList TFolderTreeModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* TFolderTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    QStringList paths;
+    for (const QModelIndex& index : indexes)
+        if (const TFolderData* folder = FolderOf(index))
+            paths.append(ExcludeTrailingPathDelimiter(folder->GetFullPath()));
+    return TEntryVerbs::MimeDataFor(paths, false);
+}
+
+Qt::DropActions TFolderTreeModel::supportedDragActions() const
+{
+    return Qt::MoveAction | Qt::CopyAction;
+}
+
 QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const
 {
     const TFolderData* folder = FolderOf(index);
@@ -256,25 +288,45 @@ void TFolderTreeModel::ReorderPersistentIndexes()
     changePersistentIndexList(old, now);
 }
 
-void TFolderTreeModel::SortChildren(TFolderData* folder)
+void TFolderTreeModel::Reorder(const std::function<void(TSortType sortType, int viewType)>& sort)
 {
     if (FOptions.SortType == stNone)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     FRowHints.clear();
-    const int viewType = qMax(int(vt_size), int(FOptions.ViewType));
-    if (folder)
-        SortChildrenOf(folder, FOptions.SortType, viewType);
-    else
-        for (const auto& root : FRoots.Items())
-            SortBranch(root->RootFolder.get(), FOptions.SortType, viewType);
+    sort(FOptions.SortType, qMax(int(vt_size), int(FOptions.ViewType)));
     ReorderPersistentIndexes();
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TFolderTreeModel::SortChildren(TFolderData* folder)
+{
+    Reorder([this, folder](TSortType sortType, int viewType) {
+        if (folder)
+            SortChildrenOf(folder, sortType, viewType);
+        else
+            for (const auto& root : FRoots.Items())
+                SortBranch(root->RootFolder.get(), sortType, viewType);
+    });
 }
 
 void TFolderTreeModel::SortAll()
 {
     SortChildren(nullptr);
+}
+
+void TFolderTreeModel::SortAround(TFolderData* folder, bool branch)
+{
+    if (!folder)
+        return;
+    Reorder([folder, branch](TSortType sortType, int viewType) {
+        if (branch)
+            SortBranch(folder, sortType, viewType);
+        else
+            SortChildrenOf(folder, sortType, viewType);
+        for (TFolderData* above = folder->Parent; above; above = above->Parent)
+            SortChildrenOf(above, sortType, viewType);
+    });
 }
 
 } // namespace kelvane

@@ -1,5 +1,8 @@
 #pragma once
+#include "scan/ViewType.h"
+
 #include <QAbstractItemModel>
+#include <functional>
 #include <unordered_map>
 
 namespace kelvane {
@@ -28,6 +31,11 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
+    // Folders below a root are dragged out as the file managers' file lists.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
     static TFolderData* FolderOf(const QModelIndex& index);
     QModelIndex IndexOf(const TFolderData* folder) const;
@@ -35,11 +43,16 @@ public:
     // Orders one folder's children, or every tree, by the sort type.
     void SortChildren(TFolderData* folder);
     void SortAll();
+    // After the totals of folder moved: its branch (with branch) and the
+    // children of each of its ancestors take their order again.
+    void SortAround(TFolderData* folder, bool branch);
 
 private:
     int RowOf(const TFolderData* folder) const;
     int RootRow(const TRoot* root) const;
     void ReorderPersistentIndexes();
+    // Runs sort between the layout signals (nothing without a sort type).
+    void Reorder(const std::function<void(TSortType sortType, int viewType)>& sort);
 
     TRoots& FRoots;
     const TGlobalOptions& FOptions;

@@ -21,6 +21,7 @@
 #include "StatusPanels.h"
 #include "TopFilesModel.h"
 #include "TreemapPage.h"
+#include "TreeCommands.h"
 #include "app/GlobalOptions.h"
 #include "app/ProgramRun.h"
 #include "lib/ApplicationInfo.h"
@@ -81,6 +82,7 @@ TMainForm::TMainForm(TGlobalOptions& options, TProgramRun& run, TRoots* roots, Q
 
     FFileCommands = new TFileCommands(*this, FOptions);
     FEntryVerbs = new TEntryVerbs(this);
+    FTreeCommands = new TTreeCommands(*this, FOptions);
     FMenus = new TMainMenus(*this, FOptions, FValues);
     CreatePanes();
     FStatus = new TStatusPanels(*statusBar(), FOptions);
@@ -99,6 +101,7 @@ TMainForm::TMainForm(TGlobalOptions& options, TProgramRun& run, TRoots* roots, Q
     ConnectModels();
     ConnectEntryVerbs();
     ConnectRoots();
+    ConnectUpdates();
     UpdateCaption();
 }
 
@@ -374,6 +377,9 @@ void TMainForm::ConnectRoots()
     });
     // A new root shows its first level while it is being scanned.
     connect(FRoots, &TRoots::RootAdded, this, [this](TRoot* root) {
+        // A person watches the tree: it follows the disk unless told not to.
+        if (!root->IsLoadedReport && !FRun.Unattended() && !FRun.NoWindow())
+            root->SetAutomaticUpdates(FOptions.DefaultValueAutomaticUpdates);
         const QModelIndex index = FTreeModel->IndexOf(root->RootFolder.get());
         root->RootFolder->SetFlag(TFolderData::fdExpanded, true);
         FTree->expand(index);
@@ -546,11 +552,13 @@ void TMainForm::RefreshOverview()
 void TMainForm::RefreshStatusBar()
 {
     FMenus->ShowRootState(CurrentRoot());
+    FTreeCommands->UpdateStates();
     FStatus->ShowFolder(FCurrent);
 }
 
 void TMainForm::ShowSelectionSummary()
 {
+    FTreeCommands->UpdateStates();
     const QModelIndexList rows = FDetails->selectionModel()->selectedRows();
     if (rows.size() <= 1 || !FCurrent) {
         RefreshStatusBar();
@@ -750,11 +758,14 @@ void TMainForm::ShowTreeMenu(const QPoint& at)
     if (!folder)
         return;
     SetCurrentFolder(folder);
+    FTreeCommands->SetActiveView(FTree);
     FMenus->ShowTreeMenu(*folder, FTree->viewport()->mapToGlobal(at));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && (watched == FTree || watched == FDetails))
+        FTreeCommands->SetActiveView(static_cast<QTreeView*>(watched));
     if (event->type() == QEvent::KeyPress && (watched == FTree || watched == FDetails)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Backspace) {
@@ -778,7 +789,12 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 
 void TMainForm::dropEvent(QDropEvent* event)
 {
-    for (const QUrl& url : event->mimeData()->urls())
+    ScanDropped(event->mimeData());
+}
+
+void TMainForm::ScanDropped(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls())
         if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
             ScanPath(url.toLocalFile());
 }

@@ -5,6 +5,7 @@
 class QComboBox;
 class QChartView;
 class QLabel;
+class QMimeData;
 class QModelIndex;
 class QSplitter;
 class QTabWidget;
@@ -28,6 +29,7 @@ class TRoot;
 class TRoots;
 class TStatusPanels;
 class TTopFilesModel;
+class TTreeCommands;
 class TTreemapPage;
 
 // The caption: the application title, and for a current folder the header of
@@ -61,6 +63,7 @@ public:
     TTreemapPage* TreemapPage() const { return FTreemapPage; }
     TFileCommands* FileCommands() const { return FFileCommands; }
     TEntryVerbs* EntryVerbs() const { return FEntryVerbs; }
+    TTreeCommands* TreeCommands() const { return FTreeCommands; }
     TStatusPanels* StatusPanels() const { return FStatus; }
 
     // The list of the page shown (details, extensions, owners, top files)
@@ -102,6 +105,8 @@ public:
     // The full paths of the entries selected in the list, or of the current
     // folder in the tree.
     QStringList SelectedEntryPaths(const QTreeView* list) const;
+    // Shows or hides a column of the details list.
+    void ShowDetailsColumn(int type, bool visible);
 
 protected:
     QSettings& FormSettings() override;
@@ -131,6 +136,13 @@ private:
     void ShowTreeMenu(const QPoint& at);
     void ShowEntryMenu(QTreeView* list, const QPoint& at);
     void ConnectEntryVerbs();
+    // Entries are dragged out of the tree and the details list, and files
+    // dropped on their folders go there.
+    void ConnectDragAndDrop();
+    // The dropped folders are scanned as roots.
+    void ScanDropped(const QMimeData* data);
+    // The views follow the totals when a branch or a folder was counted again.
+    void ConnectUpdates();
     void ShowSelectionSummary();
     void SortDetailsByViewType();
     void SyncExpansion(const QModelIndex& parent);
@@ -145,6 +157,7 @@ private:
 
     TFileCommands* FFileCommands = nullptr;
     TEntryVerbs* FEntryVerbs = nullptr;
+    TTreeCommands* FTreeCommands = nullptr;
     TMainMenus* FMenus = nullptr;
     TStatusPanels* FStatus = nullptr;
     QSplitter* FSplitter = nullptr;

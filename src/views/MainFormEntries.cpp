@@ -1,11 +1,14 @@
 // The main window's part in acting on files: the entry menus of its lists,
 // their keys, and bringing the views in line after a change.
 #include "DetailsModel.h"
+#include "EntryDropTarget.h"
 #include "EntryVerbs.h"
 #include "FolderTreeModel.h"
 #include "MainForm.h"
 #include "StatusPanels.h"
 #include "TopFilesModel.h"
+#include "TreeCommands.h"
+#include "app/GlobalOptions.h"
 #include "lib/platform/Paths.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
@@ -56,6 +59,73 @@ void TMainForm::ConnectEntryVerbs()
             list->addAction(action);
         }
     }
+    ConnectDragAndDrop();
+}
+
+void TMainForm::ConnectDragAndDrop()
+{
+    if (FRestricted || !FTreeModel)
+        return;
+    for (QTreeView* view : {FTree, FDetails}) {
+        view->setDragEnabled(true);
+        view->setDragDropMode(QAbstractItemView::DragOnly);
+        view->setDefaultDropAction(Qt::MoveAction);
+    }
+    // Only folders of live trees take files: a report's may be anywhere.
+    auto live = [](const TFolderData* folder) {
+        return folder && folder->IsFolder() && !folder->Root->IsLoadedReport && !folder->Root->IsCompared
+            ? ExcludeTrailingPathDelimiter(folder->GetFullPath())
+            : QString();
+    };
+    auto scan = [this](const QMimeData* data) { ScanDropped(data); };
+    new TEntryDropTarget(
+        *FTree, *FEntryVerbs,
+        [live](const QModelIndex& index) {
+            const TFolderData* folder = TFolderTreeModel::FolderOf(index);
+            return live(folder && folder->IsFilesItem() ? folder->Parent : folder);
+        },
+        scan);
+    new TEntryDropTarget(
+        *FDetails, *FEntryVerbs, [this, live](const QModelIndex& index) { return live(FDetailsModel->EntryAt(index.row())); }, scan);
+}
+
+void TMainForm::ConnectUpdates()
+{
+    if (!FRoots)
+        return;
+    // The node is the current folder, lies above it or below it.
+    auto onCurrentLine = [this](const TFolderData* node) {
+        for (const TFolderData* f = FCurrent; f; f = f->Parent)
+            if (f == node)
+                return true;
+        for (const TFolderData* f = node; f; f = f->Parent)
+            if (f == FCurrent)
+                return true;
+        return false;
+    };
+    connect(FRoots, &TRoots::BranchUpdated, this, [this, onCurrentLine](TRoot*, TFolderData* folder) {
+        FTree->viewport()->update();
+        if (FCurrent && onCurrentLine(folder))
+            RefreshAllViews(); // subfolders and files may have come or gone
+        else
+            RefreshStatusBar();
+    });
+    connect(FRoots, &TRoots::CountersChanged, this, [this, onCurrentLine](TFolderData* folder) {
+        FTree->viewport()->update();
+        if (!FCurrent || !onCurrentLine(folder))
+            return;
+        // The rows stay; their values, and so their order, changed.
+        FDetailsModel->Resort();
+        FDetails->viewport()->update();
+        RefreshStatusBar();
+        RefreshOverview();
+    });
+}
+
+void TMainForm::ShowDetailsColumn(int type, bool visible)
+{
+    FOptions.Columns.Column(type).Media[emDetailsView].Visible = visible;
+    FDetailsModel->ApplyColumns();
 }
 
 QStringList TMainForm::SelectedEntryPaths(const QTreeView* list) const
@@ -92,6 +162,10 @@ void TMainForm::ShowEntryMenu(QTreeView* list, const QPoint& at)
     else if (list == FDetails && paths.isEmpty() && FCurrent)
         pasteFolder = ExcludeTrailingPathDelimiter(FCurrent->GetFullPath());
     QMenu menu(this);
+    if (list == FDetails) {
+        FTreeCommands->AddDetailsMenu(menu);
+        menu.addSeparator();
+    }
     FEntryVerbs->AddToMenu(menu, paths, pasteFolder);
     menu.exec(list->viewport()->mapToGlobal(at));
 }

@@ -15,6 +15,7 @@
 #include "SearchForm.h"
 #include "ScheduleDlg.h"
 #include "StatusPanels.h"
+#include "TreeCommands.h"
 #include "WindowValues.h"
 #include "app/AdministratorStart.h"
 #include "app/GlobalOptions.h"
@@ -148,6 +149,7 @@ void TMainMenus::CreateMenus()
     file->addAction(FExportExcelAction);
     file->addAction(FEmailAction);
     file->addAction(FSaveListAction);
+    file->addAction(FForm.TreeCommands()->CopyListOfFilesAction());
     file->addSeparator();
     file->addActions(FPrintActions.mid(0, 5));
     file->addAction(FPrintActions.at(6));
@@ -159,6 +161,14 @@ void TMainMenus::CreateMenus()
     scan->addAction(FStartScanAction);
     scan->addAction(FStopScanAction);
     scan->addAction(FRemoveRootAction);
+    scan->addSeparator();
+    TTreeCommands& commands = *FForm.TreeCommands();
+    scan->addActions({commands.UpdateAction(), commands.UpdateBranchAction(), commands.RefreshNonRecursiveAction(), commands.UpdateAllAction()});
+    scan->addAction(commands.AutomaticUpdatesAction());
+    scan->addSeparator();
+    scan->addAction(commands.RemoveTemporarilyAction());
+    scan->setToolTipsVisible(true);
+    connect(scan, &QMenu::aboutToShow, &commands, &TTreeCommands::UpdateStates);
     QMenu* tools = bar.addMenu(tr("&Tools"));
     tools->addAction(FOptionsAction);
     tools->addAction(tr("File &Search..."), &FForm, [this] {
@@ -192,13 +202,14 @@ void TMainMenus::CreateViewMenu(QMenu& view)
     group({{"Values as &KB", Kilo}, {"Values as &MB", Mega}, {"Values as &GB", Giga}, {"Mi&xed Units", Mixed}}, int(FOptions.SizeUnit),
           &TMainForm::SetSizeUnit);
     group({{"Sort By &Name", stName}, {"Sort By &Size", stSize}, {"N&o Sorting", stNone}}, int(FOptions.SortType), &TMainForm::SetSortType);
-    view.addAction(tr("&Full Expand"), this, [this] { FForm.ExpandCurrent(260, 0); });
+    // The same items make the tree menus' "Expand".
+    FExpandActions.append(view.addAction(tr("&Full Expand"), this, [this] { FForm.ExpandCurrent(260, 0); }));
     for (int level = 1; level <= 4; ++level)
-        view.addAction(tr("To Level &%1").arg(level), this, [this, level] { FForm.ExpandCurrent(level, 0); });
+        FExpandActions.append(view.addAction(tr("To Level &%1").arg(level), this, [this, level] { FForm.ExpandCurrent(level, 0); }));
     FExpandOverAction = view.addAction(QString(), this, [this] { FForm.ExpandCurrent(260, FValues.MinimumExpandSize); });
-    view.addAction(tr("Full &Collapse"), this, [this] { FForm.ExpandCurrent(0, 0); });
+    QAction* collapse = view.addAction(tr("Full &Collapse"), this, [this] { FForm.ExpandCurrent(0, 0); });
     FRemoveSmallAction = view.addAction(QString(), &FForm, &TMainForm::RemoveSmallFolders);
-    view.addAction(tr("&Set Size"), this, &TMainMenus::AskMinimumExpandSize);
+    FExpandActions.append({FExpandOverAction, collapse, FRemoveSmallAction, view.addAction(tr("&Set Size"), this, &TMainMenus::AskMinimumExpandSize)});
     UpdateSizeActionCaptions();
     view.addSeparator();
     view.addAction(tr("&Find Deepest Nesting"), &FForm, &TMainForm::FindDeepestNesting);
@@ -330,9 +341,30 @@ void TMainMenus::AskMinimumExpandSize()
 void TMainMenus::ShowTreeMenu(TFolderData& folder, const QPoint& globalPos)
 {
     const QString path = ExcludeTrailingPathDelimiter(folder.IsFilesItem() ? folder.Parent->GetFullPath() : folder.GetFullPath());
+    TTreeCommands& commands = *FForm.TreeCommands();
+    commands.UpdateStates();
     QMenu menu(&FForm);
+    auto addExpand = [this](QMenu& to) { to.addMenu(tr("&Expand"))->addActions(FExpandActions); };
+    auto copyBranch = [this, &folder](QMenu& to) {
+        to.addAction(tr("Copy &Branch Data to Clipboard"), this, [&folder] {
+            if (const QString error = CopyBranchToClipboard(folder); !error.isEmpty())
+                ShowMessage(EEventType::Error, error);
+        });
+    };
     // Programs and the file manager are not offered on shared machines.
     const bool desktop = !FForm.IsRestricted() && !folder.Root->IsLoadedReport;
+    if (folder.Parent) {
+        // The program's own commands first, then those of the desktop.
+        QMenu* own = menu.addMenu(tr("&K E L V A N E"));
+        addExpand(*own);
+        own->addAction(commands.UpdateBranchAction());
+        own->addAction(tr("&Find Deepest Nesting"), &FForm, &TMainForm::FindDeepestNesting);
+        own->addAction(commands.RemoveTemporarilyAction());
+        own->addSeparator();
+        copyBranch(*own);
+        own->addAction(commands.CopyFileListOfBranchAction());
+        menu.addSeparator();
+    }
     if (desktop && folder.Parent && !folder.IsFilesItem()) {
         FForm.EntryVerbs()->AddToMenu(menu, {path}, path);
     } else {
@@ -347,18 +379,21 @@ void TMainMenus::ShowTreeMenu(TFolderData& folder, const QPoint& globalPos)
     QAction* newFolder = menu.addAction(tr("New Folder"), this, [this, path] { FForm.EntryVerbs()->NewFolder(path); });
     newFolder->setShortcut(Qt::CTRL | Qt::Key_N);
     newFolder->setEnabled(desktop);
-    menu.addSeparator();
-    menu.addAction(tr("&Full Expand"), this, [this] { FForm.ExpandCurrent(260, 0); });
-    menu.addAction(tr("Full &Collapse"), this, [this] { FForm.ExpandCurrent(0, 0); });
-    menu.addAction(tr("Copy &Branch Data to Clipboard"), this, [&folder] {
-        if (const QString error = CopyBranchToClipboard(folder); !error.isEmpty())
-            ShowMessage(EEventType::Error, error);
-    });
-    menu.addAction(tr("&Find Deepest Nesting"), &FForm, &TMainForm::FindDeepestNesting);
     if (!folder.Parent) {
+        menu.addSeparator();
+        menu.addAction(commands.UpdateAction());
+        addExpand(menu);
+        QMenu* exports = menu.addMenu(tr("&Export Data"));
+        exports->addActions({FExportTextAction, FExportHtmlAction, FExportExcelAction});
+        copyBranch(*exports);
+        exports->addSeparator();
+        exports->addAction(FCustomizeAction);
+        exports->addAction(commands.CopyListOfFilesAction());
+        menu.addAction(tr("&Find Deepest Nesting"), &FForm, &TMainForm::FindDeepestNesting);
         menu.addSeparator();
         menu.addAction(folder.Root->IsScanning() ? FStopScanAction : FRemoveRootAction);
     }
+    menu.setToolTipsVisible(true);
     menu.exec(globalPos);
 }
 
@@ -369,10 +404,7 @@ void TMainMenus::ShowDetailsHeaderMenu(const QPoint& globalPos)
         QAction* action = menu.addAction(FOptions.Columns.Header(type));
         action->setCheckable(true);
         action->setChecked(FOptions.Columns.IsVisible(emDetailsView, type));
-        connect(action, &QAction::triggered, this, [this, type](bool on) {
-            FOptions.Columns.Column(type).Media[emDetailsView].Visible = on;
-            FForm.DetailsModel()->ApplyColumns();
-        });
+        connect(action, &QAction::triggered, this, [this, type](bool on) { FForm.ShowDetailsColumn(type, on); });
     }
     menu.addSeparator();
     menu.addAction(FCustomizeAction);

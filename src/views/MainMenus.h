@@ -75,6 +75,7 @@ private:
     QAction* FRemoveRootAction = nullptr;
     QAction* FExpandOverAction = nullptr;
     QAction* FRemoveSmallAction = nullptr;
+    QList<QAction*> FExpandActions; // "View" menu's expanding, also the tree menus' "Expand"
     QAction* FPieAction = nullptr;
     QAction* FBarAction = nullptr;
 };

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -55,11 +57,14 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The items of a menu and of its submenus.
 QStringList ActionTexts(const QMenu& menu, bool enabledOnly)
 {
     QStringList texts;
     for (const QAction* action : menu.actions())
-        if (!action->isSeparator() && (!enabledOnly || action->isEnabled()))
+        if (action->menu())
+            texts += ActionTexts(*action->menu(), enabledOnly);
+        else if (!action->isSeparator() && (!enabledOnly || action->isEnabled()))
             texts.append(action->text());
     return texts;
 }
@@ -249,6 +254,36 @@ private slots:
         QVERIFY(!Exists(dir.At("keep.txt")));
     }
 
+    // "Open With..." offers the desktop's applications for the file's type
+    // and starts the chosen one with the file's name as one argument, never
+    // through a shell.
+    void openWithStartsTheChosenApplication()
+    {
+        TFixture dir;
+        QVERIFY(dir.Ok());
+        const std::string name = "it's a $HOME; `x` \"q\".txt";
+        WriteFile(dir.At(name), "text");
+        const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+        QVERIFY(QDir().mkpath(applications));
+        QFile entry(applications + "/kelvane-test-copier.desktop");
+        QVERIFY(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        entry.write(QString("[Desktop Entry]\nType=Application\nName=Copier\nExec=/bin/cp %f \"%1\"\nMimeType=text/plain;\n")
+                        .arg(dir.Path("copy.txt"))
+                        .toUtf8());
+        entry.close();
+        TEntryVerbs verbs(nullptr);
+        QStringList offered;
+        verbs.SetChooseApplication([&](const QString&, const std::vector<TDesktopApplication>& found) {
+            for (const TDesktopApplication& application : found)
+                offered.append(application.Name);
+            return int(offered.indexOf("Copier"));
+        });
+        QVERIFY(verbs.OpenWith(dir.Path(name)));
+        QVERIFY2(offered.contains("Copier"), qPrintable(offered.join(',')));
+        QTRY_COMPARE(ReadFile(dir.At("copy.txt")), QByteArray("text"));
+        QFile::remove(entry.fileName());
+    }
+
     // The menu offers what fits the entries: one entry can be renamed and
     // shown, several only opened, copied, cut, trashed or deleted; a shared
     // machine only copies.
@@ -257,7 +292,7 @@ private slots:
         QTest::addColumn<int>("entries");
         QTest::addColumn<bool>("restricted");
         QTest::addColumn<QStringList>("enabled");
-        const QString all = "&Open,Open &Containing Folder,Cu&t,&Copy,&Paste,Rena&me,&Delete,Delete &Permanently,P&roperties";
+        const QString all = "&Open,Open &With...,Open &Containing Folder,Cu&t,&Copy,&Paste,Rena&me,&Delete,Delete &Permanently,P&roperties";
         QTest::newRow("one") << 1 << false << all.split(',');
         QTest::newRow("several") << 2 << false << QString("&Open,Cu&t,&Copy,&Paste,&Delete,Delete &Permanently").split(',');
         QTest::newRow("none") << 0 << false << QStringList{"&Paste"};
@@ -273,7 +308,7 @@ private slots:
         verbs.SetRestricted(restricted);
         QMenu menu;
         verbs.AddToMenu(menu, QStringList{"/tmp/a", "/tmp/b"}.mid(0, entries), "/tmp");
-        QCOMPARE(ActionTexts(menu, false).size(), 9);
+        QCOMPARE(ActionTexts(menu, false).size(), 10);
         QCOMPARE(ActionTexts(menu, true), enabled);
     }
 
