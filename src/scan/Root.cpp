@@ -89,7 +89,10 @@ void TRoot::Stop()
     if (!FPool)
         return;
     Aborted = IsScanning();
-    FPool->StopAll(true);
+    // Nothing to stop when every folder is done: the end already on its way
+    // is still handled.
+    if (Aborted)
+        FPool->StopAll(true);
 }
 
 void TRoot::DiscardChildren(TFolderData* folder)
@@ -195,7 +198,7 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
     // Outputs still waiting for an unfinished scan of this root are kept:
     // the new scan writes them along with its own. A scan whose last folder
     // is done but whose end has not been handled yet is unfinished too.
-    const bool outputsPending = (IsScanning() || FFullScan) && PostProcessing && PostProcessing->AllFlags() && !Aborted;
+    const bool outputsPending = IsScanOpen() && PostProcessing && PostProcessing->AllFlags() && !Aborted;
     Title.clear();
     History.reset();
     Stop();

@@ -43,6 +43,9 @@ public:
               const TPostProcessInformation* postProcessing = nullptr);
     void Stop();
     bool IsScanning() const;
+    // A full scan runs, or has listed its last folder and its end has not
+    // been handled yet (its outputs are not written, its tree not final).
+    bool IsScanOpen() const { return FFullScan || IsScanning(); }
     bool ScanSucceeded() const;
     // The pool's all-done handler, on the user-interface thread.
     void ScanFinished();

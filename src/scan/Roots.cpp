@@ -450,7 +450,7 @@ void TRoots::Clear()
 
 bool TRoots::IsAnyScanning() const
 {
-    return !FWaiting.empty() || std::any_of(FRoots.begin(), FRoots.end(), [](const auto& r) { return r->IsScanning(); });
+    return !FWaiting.empty() || std::any_of(FRoots.begin(), FRoots.end(), [](const auto& r) { return r->IsScanOpen(); });
 }
 
 void TRoots::AddNewNode(TFolderData* node, uint32_t generation)

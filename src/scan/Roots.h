@@ -77,7 +77,7 @@ public:
     // needed.
     TChangeWatcher& Watcher();
     void Clear();
-    // True while a root scans or waits for its turn.
+    // True while a root scans, waits for its turn, or has an end not yet handled.
     bool IsAnyScanning() const;
     const std::vector<std::unique_ptr<TRoot>>& Items() const { return FRoots; }
 

@@ -243,6 +243,7 @@ TEST_F(ScanTotals, OutputsOfAScanEndingAsItIsGivenAgainAreKept)
     timer.start();
     while (root->IsScanning() && timer.elapsed() < 60000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // no events: the end waits
+    EXPECT_TRUE(Roots->IsAnyScanning()) << "a scan whose end is not handled yet still runs";
     std::vector<std::string> written;
     QObject::connect(Roots.get(), &TRoots::ScanEnded, [&](TRoot* ended) {
         for (const TPostProcessInformation* p = &*ended->PostProcessing; p;
@@ -253,6 +254,7 @@ TEST_F(ScanTotals, OutputsOfAScanEndingAsItIsGivenAgainAreKept)
     while (written.empty() && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(written, (std::vector<std::string>{"first.txt", "second.txt"}));
+    EXPECT_FALSE(Roots->IsAnyScanning());
 }
 
 TEST_F(ScanTotals, LinksBackIntoTheTreeAreNotListedAgain)
