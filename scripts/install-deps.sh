@@ -25,6 +25,8 @@ PACKAGES=(
   # file servers over SMB (the tests start their own smbd), the user's crontab,
   # desktop entries and the desktop mail client
   samba smbclient libsmbclient-dev cron xdg-utils desktop-file-utils
+  # a btrfs volume in a file, where the tests compress files
+  btrfs-progs
 )
 
 SUDO=""

@@ -349,7 +349,13 @@ void TProgramRun::CheckQuit(bool afterScan, uint16_t rootFlags)
 {
     const bool scanning = FRoots && FRoots->IsAnyScanning();
     const bool present = FRoots && !FRoots->Items().empty();
-    const bool quit = afterScan ? QuitAfterScan(FRun, rootFlags, scanning) : QuitAfterArguments(FRun, scanning, present);
+    // A scan may end while the arguments are still being worked through
+    // (while a server is being asked, events go on): its outputs count when
+    // the last argument is done.
+    FEndedRootFlags |= rootFlags;
+    const bool quit = afterScan ? QuitAfterScan(FRun, rootFlags, scanning)
+                                : QuitAfterArguments(FRun, scanning, present)
+            || (FEndedRootFlags != 0 && QuitAfterScan(FRun, FEndedRootFlags, scanning));
     if (quit && !FQuitSent) {
         FQuitSent = true;
         ReportUnreadableFolders();

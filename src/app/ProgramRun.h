@@ -91,6 +91,7 @@ private:
     int FUnreadableFolders = 0;
     QString FUnreadableExample;
     bool FQuitSent = false;
+    uint16_t FEndedRootFlags = 0; // the outputs of every scan ended so far
 };
 
 } // namespace kelvane

@@ -5,11 +5,13 @@
 #include "lib/AsciiCase.h"
 #include "Root.h"
 #include "Roots.h"
+#include "ScanJob.h"
 #include "NodeTexts.h"
 #include "lib/platform/AttributeLetters.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/DocumentProperties.h"
 #include "lib/platform/ErrorCodes.h"
+#include "lib/platform/FileCompression.h"
 #include "lib/platform/FileSystem.h"
 #include "lib/platform/FileTime.h"
 #include "lib/platform/OwnerNames.h"
@@ -478,9 +480,21 @@ bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRece
             Root->Rescan();
         return true;
     }
+    uint32_t compression = FilesSizeData().Compression;
+    if (compressionAction != caNone) {
+        const bool uncompress = compressionAction == caUncompress;
+        if (SetCompressionOf(lister.Fd(), uncompress))
+            SetCompressedBit(Attributes, !uncompress);
+        for (TFindRecord entry; lister.Next(entry);)
+            if (!entry.IsDirectory())
+                SetCompressionAt(lister.Fd(), std::string(entry.Name).c_str(), uncompress);
+        if (lister.Error() != 0 || lister.Open(path) != 0)
+            return true;
+        compression = uint32_t(compressionAction);
+    }
     // Its own files are considered again for the largest files.
     Root->GetTopFiles().RemoveFilesIn(path);
-    TFolderTally tally(*Root, FilesSizeData().Compression);
+    TFolderTally tally(*Root, compression);
     TFindRecord entry;
     while (lister.Next(entry)) {
         if (IsAbortRequested())
@@ -508,6 +522,27 @@ bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRece
     if (drifted)
         Root->RescanDrifted(drifted);
     return true;
+}
+
+bool TFolderData::ApplyCompression(bool uncompress)
+{
+    if (!Root || Root->IsCompared || Root->IsLoadedReport || IsInScan())
+        return false;
+    const int action = uncompress ? caUncompress : caCompress;
+    if (IsFilesItem())
+        return Refresh(false, action, true);
+    if (IsFileItem()) {
+        uint32_t attributes = Attributes;
+        if (!SetCompressionAndAttribute(ExcludeTrailingPathDelimiter(GetFullPath()), uncompress, attributes))
+            return false;
+        Attributes = attributes;
+        return Parent ? Parent->Refresh(false) : true;
+    }
+    // The folder itself here, where its attributes are shown; the branch
+    // job does every entry below it.
+    if (!Parent || !SetCompressionAndAttribute(GetFullPath(), uncompress, Attributes))
+        return false;
+    return Refresh(true, action, true);
 }
 
 void TFolderData::RequestAbort(bool on)

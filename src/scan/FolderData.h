@@ -120,9 +120,14 @@ public:
     // again unless evenIfRecent (a change on disk, not a repeated request).
     // False when the node was left as it was because it (or, recursive,
     // its branch) is being listed; true otherwise. compressionAction
-    // (1 uncompress, 2 compress) is not applied: this system compresses no
-    // folders on request, so only the recount happens.
+    // (caUncompress, caCompress): each entry is compressed or decompressed
+    // before it is counted, the folder itself first.
     bool Refresh(bool recursive, int compressionAction = 0, bool evenIfRecent = false);
+    // Compresses or decompresses the node's storage where its file system
+    // can and counts it again: a folder with its whole branch, a files item
+    // its folder's own files, a file item the file. False when nothing
+    // could start (the node is being listed, or the file system cannot).
+    bool ApplyCompression(bool uncompress);
 
     // --- flags
     void SetScanning(bool on);

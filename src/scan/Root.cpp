@@ -2,6 +2,7 @@
 
 #include "Roots.h"
 #include "ScanJob.h"
+#include "lib/CallAwayFromEvents.h"
 #include "lib/platform/DirectoryLister.h"
 #include "lib/platform/ErrorCodes.h"
 #include "lib/platform/FileSystem.h"
@@ -112,12 +113,62 @@ void TRoot::DiscardChildren(TFolderData* folder)
         delete node;
 }
 
+namespace {
+
+// What opening a root reads from the disk or the server.
+struct TRootOpening {
+    int32_t Error = 0;
+    TDiskSpace Space;
+    TFileTime Created = 0;
+    int TopLevelFolders = 0;
+    bool AllLinks = true;
+};
+
+TRootOpening ReadRootPath(const QString& path, const std::string& pathBytes)
+{
+    TRootOpening opening;
+    errno = 0;
+    opening.Space = GetDiskSpace(path);
+    if (opening.Space.Total < 0) {
+        opening.Error = ErrorCodeFromErrno(errno ? errno : ENOENT);
+        return opening;
+    }
+    TDirectoryLister lister(TDirectoryLister::loFoldersOnly);
+    opening.Error = lister.Open(pathBytes);
+    if (opening.Error != 0)
+        return opening;
+    opening.Created = lister.Self().CreationTime;
+    TFindRecord entry;
+    while (lister.Next(entry)) {
+        if (!entry.IsDirectory())
+            continue;
+        ++opening.TopLevelFolders;
+        if (!entry.IsReparsePoint())
+            opening.AllLinks = false;
+    }
+    return opening;
+}
+
+} // namespace
+
 int32_t TRoot::OpenRootPath()
 {
-    errno = 0;
-    RefreshVolumeInfo(false);
-    const int32_t error = TotalBytes < 0 ? ErrorCodeFromErrno(errno ? errno : ENOENT) : 0;
-    return error != 0 ? error : ListRootPath();
+    TRootOpening opening;
+    // A server may take seconds to answer: the window stays drawn meanwhile.
+    if (IsUncPath(Path)) {
+        const TRoots::TOpening waiting(Roots);
+        CallAwayFromEvents([&opening, path = Path, bytes = PathBytes] { opening = ReadRootPath(path, bytes); });
+    } else {
+        opening = ReadRootPath(Path, PathBytes);
+    }
+    TotalBytes = opening.Space.Total;
+    FreeBytes = opening.Space.Free;
+    if (opening.Error != 0)
+        return opening.Error;
+    RootFolder->CreationDate = opening.Created;
+    TopLevelFolders = opening.TopLevelFolders;
+    RootFolder->SetFlag(TFolderData::fdLink, opening.AllLinks);
+    return 0;
 }
 
 bool TRoot::PromptForShareCredentials()
@@ -127,26 +178,6 @@ bool TRoot::PromptForShareCredentials()
     return TSmbSession::Instance().Prompt(drive.mid(2, slash - 2), drive.mid(slash + 1)).has_value();
 }
 
-int32_t TRoot::ListRootPath()
-{
-    TDirectoryLister lister(TDirectoryLister::loFoldersOnly);
-    const int32_t error = lister.Open(PathBytes);
-    if (error != 0)
-        return error;
-    RootFolder->CreationDate = lister.Self().CreationTime;
-    TopLevelFolders = 0;
-    bool allLinks = true;
-    TFindRecord entry;
-    while (lister.Next(entry)) {
-        if (!entry.IsDirectory())
-            continue;
-        ++TopLevelFolders;
-        if (!entry.IsReparsePoint())
-            allLinks = false;
-    }
-    RootFolder->SetFlag(TFolderData::fdLink, allLinks);
-    return 0;
-}
 
 void TRoot::RefreshVolumeInfo(bool full)
 {
@@ -283,8 +314,7 @@ void TRoot::QueueJob(TFolderData* folder, bool isRescan, int compressionAction, 
             if (!root)
                 return;
             const auto& ended = static_cast<const TScanJob&>(item);
-            // With a compression action the ancestors keep their totals.
-            (*root)->BranchUpdateEnded(ended.Folder, ended.OldTotals, ended.CompressionAction == 0 && !ended.IsCancelled());
+            (*root)->BranchUpdateEnded(ended.Folder, ended.OldTotals, !ended.IsCancelled());
         });
     }
     FPool->AddWorkItem(std::move(job));

@@ -54,7 +54,6 @@ public:
     // The settings files are counted by (hard links, statistics, the files
     // item), with their name filters and an empty list of largest files.
     void TakeCountingSettings(const TScanSettings& settings);
-    int32_t ListRootPath();
     // The volume's size and the root's listing: 0 or the error that keeps
     // the root from being scanned.
     int32_t OpenRootPath();

@@ -3,6 +3,7 @@
 #include "ChangeWatcher.h"
 #include "FileAggregates.h"
 #include "FolderTally.h"
+#include "lib/CallAwayFromEvents.h"
 #include "lib/EventLog.h"
 #include "lib/WildcardMatcher.h"
 #include "lib/platform/DirectoryLister.h"
@@ -134,7 +135,12 @@ std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TScanSettings& s
         // Every disk share of the server is a root of its own.
         const QString server = ExcludeTrailingPathDelimiter(NormalizeServerPath(path));
         QStringList shares;
-        if (const int32_t error = ListServerShares(ToLocalPath(server), shares)) {
+        int32_t error = 0;
+        {
+            const TOpening opening(*this);
+            CallAwayFromEvents([&error, &shares, name = ToLocalPath(server)] { error = ListServerShares(name, shares); });
+        }
+        if (error != 0) {
             ReportPathError(error, server, ShowsRootErrors());
             emit RootFailed(server, GetErrorText(error));
             return result;
@@ -144,6 +150,8 @@ std::vector<TRoot*> TRoots::ScanPath(const QString& path, const TScanSettings& s
             emit RootFailed(server, QStringLiteral("no shares"));
             return result;
         }
+        // Until the last share is open, the first ones' ends are not the run's.
+        const TOpening opening(*this);
         for (const QString& share : shares)
             for (TRoot* root : ScanPath(server + QLatin1Char('/') + share, settings, postProcessing, title))
                 result.push_back(root);
@@ -450,7 +458,7 @@ void TRoots::Clear()
 
 bool TRoots::IsAnyScanning() const
 {
-    return !FWaiting.empty() || std::any_of(FRoots.begin(), FRoots.end(), [](const auto& r) { return r->IsScanOpen(); });
+    return FOpening > 0 || !FWaiting.empty() || std::any_of(FRoots.begin(), FRoots.end(), [](const auto& r) { return r->IsScanOpen(); });
 }
 
 void TRoots::AddNewNode(TFolderData* node, uint32_t generation)

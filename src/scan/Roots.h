@@ -77,8 +77,21 @@ public:
     // needed.
     TChangeWatcher& Watcher();
     void Clear();
-    // True while a root scans, waits for its turn, or has an end not yet handled.
+    // True while a root scans, waits for its turn, is being opened (a
+    // server's answer awaited), or has an end not yet handled.
     bool IsAnyScanning() const;
+    // Marks, for its lifetime, a root or server being opened: events handled
+    // meanwhile (another root's end) must not take the run for finished.
+    class TOpening {
+    public:
+        explicit TOpening(TRoots& roots) : FRoots(roots) { ++FRoots.FOpening; }
+        ~TOpening() { --FRoots.FOpening; }
+        TOpening(const TOpening&) = delete;
+        TOpening& operator=(const TOpening&) = delete;
+
+    private:
+        TRoots& FRoots;
+    };
     const std::vector<std::unique_ptr<TRoot>>& Items() const { return FRoots; }
 
     // Called by scan threads: generation is the root's when the job began.
@@ -158,6 +171,7 @@ private:
     std::deque<TWaitingScan> FWaiting;
     std::shared_ptr<IDispatcher> FDispatcher;
     std::vector<std::unique_ptr<TRoot>> FRoots;
+    int FOpening = 0; // roots and servers being opened
     std::mutex FNewNodesLock;
     std::vector<std::pair<TFolderData*, uint32_t>> FNewNodes;
     std::vector<TFolderData*> FRun; // one parent's new children, reused

@@ -5,6 +5,7 @@
 #include "Root.h"
 #include "Roots.h"
 #include "lib/platform/DirectoryLister.h"
+#include "lib/platform/FileCompression.h"
 #include "lib/platform/FileSystem.h"
 #include "lib/platform/MountTable.h"
 #include "lib/platform/Paths.h"
@@ -70,7 +71,7 @@ void TScanJob::Execute()
         Folder->PendingListings = 1; // folders found below count their own from the start
     }
     ScanFolder(Path.empty() ? Folder->GetFullPathBytes() : Path, Folder, FParentFd);
-    if (CompressionAction == 0 && IsRescan && !IsCancelled()) {
+    if (IsRescan && !IsCancelled()) {
         // Taken now: a refresh that changes the branch after this moment
         // moves the ancestors by itself. The root applies it on the
         // user-interface thread.
@@ -89,7 +90,6 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
     TRoot& root = *Root;
     const TScanSettings& settings = root.Settings;
     bool merge = true;
-    TFolderTally tally(root, (folder->Parent && (folder->Attributes & (faCompressed | faSparse))) ? cfCompressed : cfUncompressed);
 
     bool list = true;
     if (folder->Attributes & faReparsePoint) {
@@ -125,8 +125,14 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
         if (list) {
             folder->SetDevice(lister.Self().Device);
             folder->Inode = lister.Self().Inode;
+            // The branch's top folder was done before the job, on the
+            // user-interface thread that shows its attributes.
+            if (CompressionAction != caNone && folder != Folder && SetCompressionOf(lister.Fd(), CompressionAction == caUncompress))
+                SetCompressedBit(folder->Attributes, CompressionAction == caCompress);
         }
     }
+
+    TFolderTally tally(root, (folder->Parent && (folder->Attributes & (faCompressed | faSparse))) ? cfCompressed : cfUncompressed);
 
     if (list) {
         TFindRecord entry;
@@ -168,6 +174,8 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
                 ScanFolder(childPath, child, symlink ? -1 : lister.Fd());
                 continue;
             }
+            if (CompressionAction != caNone)
+                ApplyCompression(lister.Fd(), entry);
             tally.AddFile(entry, path, true);
         }
         if (lister.Error() != 0 && folder->Error == 0) {
@@ -189,6 +197,19 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
         root.Roots.AddNewNode(item, Generation);
     }
     Release(folder, merge);
+}
+
+void TScanJob::ApplyCompression(int folderFd, TFindRecord& entry) const
+{
+    // Counted as it is stored now, without listing the file again.
+    const bool uncompress = CompressionAction == caUncompress;
+    const std::string name(entry.Name);
+    if (!SetCompressionAt(folderFd, name.c_str(), uncompress))
+        return;
+    SetCompressedBit(entry.Attributes, !uncompress);
+    struct stat st;
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        entry.AllocatedSize = int64_t(st.st_blocks) * 512;
 }
 
 void TScanJob::Release(TFolderData* folder, bool passUp)

@@ -8,6 +8,10 @@ namespace kelvane {
 
 class TFolderData;
 class TRoot;
+struct TFindRecord;
+
+// What a branch job does to the storage of every entry before it counts it.
+enum TCompressionAction : int { caNone = 0, caUncompress = 1, caCompress = 2 };
 
 // Lists one folder: counts its files, makes a node for every subfolder and
 // queues it (or lists it in place when the processor is saturated), then
@@ -27,7 +31,7 @@ public:
     TFolderData* Folder;
     TRoot* Root;
     bool IsRescan;
-    int CompressionAction;
+    int CompressionAction; // a TCompressionAction
     // A branch update: the totals before; when it has ended, old - new.
     TSizeData OldTotals;
     uint32_t Generation;
@@ -39,6 +43,9 @@ private:
     // nobody while a branch update moves the ancestors by the difference.
     bool IsJobTop(const TFolderData* node) const;
     void ScanFolder(const std::string& path, TFolderData* folder, int parentFd);
+    // Compresses or decompresses the file entry in the open folder; on
+    // success the entry tells how it is stored now.
+    void ApplyCompression(int folderFd, TFindRecord& entry) const;
     // One listing or branch below folder has ended (under the root's lock).
     void Release(TFolderData* folder, bool passUp);
 };

@@ -2,6 +2,7 @@
 
 #include "PercentBarDelegate.h"
 #include "app/GlobalOptions.h"
+#include "lib/CallAwayFromEvents.h"
 #include "lib/platform/ErrorCodes.h"
 #include "lib/platform/LocalPath.h"
 #include "lib/platform/Paths.h"
@@ -84,7 +85,9 @@ QString TDriveListModel::AddServerShares(const QString& server)
     if (!IsServerName(name))
         return tr("\"%1\" is not a server name; write it as //server").arg(server);
     QStringList shares;
-    if (const int32_t error = ListServerShares(ToLocalPath(name), shares))
+    int32_t error = 0;
+    CallAwayFromEvents([&error, &shares, local = ToLocalPath(name)] { error = ListServerShares(local, shares); });
+    if (error != 0)
         return GetErrorText(error);
     for (const QString& share : shares) {
         const QString path = name + QLatin1Char('/') + share;
@@ -107,6 +110,15 @@ void TDriveListModel::RemovePermanently(const QList<int>& rows)
         FOptions.AdditionalDrivesForDriveList.removeAll(path);
     }
     Reload();
+}
+
+QStringList TDriveListModel::Drives() const
+{
+    QStringList drives;
+    for (const TRow& row : FRows)
+        if (row.IsDrive)
+            drives.append(row.Path);
+    return drives;
 }
 
 QString TDriveListModel::PathAt(int row) const

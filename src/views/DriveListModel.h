@@ -46,6 +46,8 @@ public:
     void RemovePermanently(const QList<int>& rows);
 
     QString PathAt(int row) const;
+    // The mount points listed (not the extra paths): the computer's drives.
+    QStringList Drives() const;
     // The rows as text cells (header first), for printing the list.
     QList<QStringList> RowsAsText() const;
 

@@ -22,9 +22,11 @@
 #include "TopFilesModel.h"
 #include "TreemapPage.h"
 #include "TreeCommands.h"
+#include "CompressionCommands.h"
 #include "app/GlobalOptions.h"
 #include "app/ProgramRun.h"
 #include "lib/ApplicationInfo.h"
+#include "lib/CallAwayFromEvents.h"
 #include "lib/EventLog.h"
 #include "lib/platform/Paths.h"
 #include "scan/Root.h"
@@ -83,6 +85,7 @@ TMainForm::TMainForm(TGlobalOptions& options, TProgramRun& run, TRoots* roots, Q
     FFileCommands = new TFileCommands(*this, FOptions);
     FEntryVerbs = new TEntryVerbs(this);
     FTreeCommands = new TTreeCommands(*this, FOptions);
+    FCompressionCommands = new TCompressionCommands(*this);
     FMenus = new TMainMenus(*this, FOptions, FValues);
     CreatePanes();
     FStatus = new TStatusPanels(*statusBar(), FOptions);
@@ -801,6 +804,13 @@ void TMainForm::ScanDropped(const QMimeData* data)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // A root waiting for a server's answer is still in use: the window
+    // closes once the answer (or the timeout) is there.
+    if (IsCallingAwayFromEvents()) {
+        event->ignore();
+        QTimer::singleShot(100, this, &QWidget::close);
+        return;
+    }
     // The start-up scan reads the list from its end: keep the roots' order.
     if (FRoots && FOptions.StartupBehaviour == TGlobalOptions::sbLastPaths && FRun.Run().NoPathsGiven) {
         FOptions.StartupPaths.clear();

@@ -30,6 +30,8 @@ class TRoots;
 class TStatusPanels;
 class TTopFilesModel;
 class TTreeCommands;
+class TDriveList;
+class TCompressionCommands;
 class TTreemapPage;
 
 // The caption: the application title, and for a current folder the header of
@@ -64,6 +66,8 @@ public:
     TFileCommands* FileCommands() const { return FFileCommands; }
     TEntryVerbs* EntryVerbs() const { return FEntryVerbs; }
     TTreeCommands* TreeCommands() const { return FTreeCommands; }
+    TDriveList* DriveList() const { return FDriveList; }
+    TCompressionCommands* CompressionCommands() const { return FCompressionCommands; }
     TStatusPanels* StatusPanels() const { return FStatus; }
 
     // The list of the page shown (details, extensions, owners, top files)
@@ -158,12 +162,13 @@ private:
     TFileCommands* FFileCommands = nullptr;
     TEntryVerbs* FEntryVerbs = nullptr;
     TTreeCommands* FTreeCommands = nullptr;
+    TCompressionCommands* FCompressionCommands = nullptr;
     TMainMenus* FMenus = nullptr;
     TStatusPanels* FStatus = nullptr;
     QSplitter* FSplitter = nullptr;
     QTreeView* FTree = nullptr;
     TFolderTreeModel* FTreeModel = nullptr;
-    QWidget* FDriveList = nullptr;
+    TDriveList* FDriveList = nullptr;
     QLabel* FOverview = nullptr;
     QTabWidget* FRightPane = nullptr;
     QWidget* FDetailsPage = nullptr;

@@ -5,6 +5,8 @@
 #include "EntryVerbs.h"
 #include "FolderTreeModel.h"
 #include "MainForm.h"
+
+#include "CompressionCommands.h"
 #include "StatusPanels.h"
 #include "TopFilesModel.h"
 #include "TreeCommands.h"
@@ -164,6 +166,7 @@ void TMainForm::ShowEntryMenu(QTreeView* list, const QPoint& at)
     QMenu menu(this);
     if (list == FDetails) {
         FTreeCommands->AddDetailsMenu(menu);
+        FCompressionCommands->AddToMenu(menu);
         menu.addSeparator();
     }
     FEntryVerbs->AddToMenu(menu, paths, pasteFolder);

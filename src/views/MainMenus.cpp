@@ -13,6 +13,10 @@
 #include "OptionsCommand.h"
 #include "OutputCommands.h"
 #include "SearchForm.h"
+#include "SelectDirectoryDialog.h"
+#include "DriveList.h"
+#include "DriveListModel.h"
+#include "CompressionCommands.h"
 #include "ScheduleDlg.h"
 #include "StatusPanels.h"
 #include "TreeCommands.h"
@@ -20,6 +24,7 @@
 #include "app/AdministratorStart.h"
 #include "app/GlobalOptions.h"
 #include "lib/EventLog.h"
+#include "lib/platform/FileSystem.h"
 #include "lib/platform/Paths.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
@@ -93,11 +98,7 @@ void TMainMenus::CreateActions()
     FSaveListAction->setToolTip(tr("Save the list content to a file"));
     connect(FExitAction, &QAction::triggered, &FForm, &QWidget::close);
     connect(FStartScanAction, &QAction::triggered, this, [this] { FForm.ScanPath(FPathBox->currentText()); });
-    connect(FSelectFolderAction, &QAction::triggered, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(&FForm, tr("Select Directory"));
-        if (!folder.isEmpty())
-            FForm.ScanPath(folder);
-    });
+    connect(FSelectFolderAction, &QAction::triggered, this, &TMainMenus::SelectDirectoryAndScan);
     TFileCommands* files = FForm.FileCommands();
     connect(FOpenReportAction, &QAction::triggered, files, &TFileCommands::OpenReport);
     connect(FSaveReportAction, &QAction::triggered, files, &TFileCommands::SaveReport);
@@ -171,11 +172,7 @@ void TMainMenus::CreateMenus()
     connect(scan, &QMenu::aboutToShow, &commands, &TTreeCommands::UpdateStates);
     QMenu* tools = bar.addMenu(tr("&Tools"));
     tools->addAction(FOptionsAction);
-    tools->addAction(tr("File &Search..."), &FForm, [this] {
-        auto* search = new TSearchForm(FOptions, {}, &FForm);
-        search->setAttribute(Qt::WA_DeleteOnClose);
-        search->show();
-    });
+    tools->addAction(tr("File &Search..."), &FForm, [this] { OpenFileSearch({}); });
     tools->addAction(FSchedulerAction);
     tools->addAction(tr("Empty &Recycle Bin"), &FForm, [this] { EmptyTrashWithQuestion(FForm); });
     tools->addAction(FAdministratorAction);
@@ -338,6 +335,39 @@ void TMainMenus::AskMinimumExpandSize()
     UpdateSizeActionCaptions();
 }
 
+void TMainMenus::SelectDirectoryAndScan()
+{
+    const QStringList drives = FForm.DriveList()->Model()->Drives();
+    TSelectDirectoryDialog dialog(&FForm, drives);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.IsComputerChosen()) {
+        for (const QString& drive : drives)
+            FForm.ScanPath(drive);
+        return;
+    }
+    const QString folder = dialog.Folder();
+    if (!DirectoryExists(folder)) {
+        ShowMessage(EEventType::Error, tr("Sorry, only file system folders can be scanned."));
+        return;
+    }
+    FForm.ScanPath(folder);
+}
+
+void TMainMenus::OpenFileSearch(const QString& folder)
+{
+    // The same arguments a search started from the command line gets, so
+    // the window treats both alike (restricted mode, the folder alone checked).
+    QStringList arguments{QStringLiteral("/SEARCH")};
+    if (FForm.IsRestricted())
+        arguments << QStringLiteral("/RESTRICTED");
+    if (!folder.isEmpty())
+        arguments << folder;
+    auto* search = new TSearchForm(FOptions, arguments, &FForm);
+    search->setAttribute(Qt::WA_DeleteOnClose);
+    search->show();
+}
+
 void TMainMenus::ShowTreeMenu(TFolderData& folder, const QPoint& globalPos)
 {
     const QString path = ExcludeTrailingPathDelimiter(folder.IsFilesItem() ? folder.Parent->GetFullPath() : folder.GetFullPath());
@@ -351,6 +381,9 @@ void TMainMenus::ShowTreeMenu(TFolderData& folder, const QPoint& globalPos)
                 ShowMessage(EEventType::Error, error);
         });
     };
+    auto addFileSearch = [this, path](QMenu& to) {
+        to.addAction(tr("File &Search in this Folder..."), this, [this, path] { OpenFileSearch(path); });
+    };
     // Programs and the file manager are not offered on shared machines.
     const bool desktop = !FForm.IsRestricted() && !folder.Root->IsLoadedReport;
     if (folder.Parent) {
@@ -360,9 +393,11 @@ void TMainMenus::ShowTreeMenu(TFolderData& folder, const QPoint& globalPos)
         own->addAction(commands.UpdateBranchAction());
         own->addAction(tr("&Find Deepest Nesting"), &FForm, &TMainForm::FindDeepestNesting);
         own->addAction(commands.RemoveTemporarilyAction());
+        addFileSearch(*own);
         own->addSeparator();
         copyBranch(*own);
         own->addAction(commands.CopyFileListOfBranchAction());
+        FForm.CompressionCommands()->AddToMenu(menu);
         menu.addSeparator();
     }
     if (desktop && folder.Parent && !folder.IsFilesItem()) {
@@ -392,6 +427,7 @@ void TMainMenus::ShowTreeMenu(TFolderData& folder, const QPoint& globalPos)
         menu.addAction(tr("&Find Deepest Nesting"), &FForm, &TMainForm::FindDeepestNesting);
         menu.addSeparator();
         menu.addAction(folder.Root->IsScanning() ? FStopScanAction : FRemoveRootAction);
+        addFileSearch(menu);
     }
     menu.setToolTipsVisible(true);
     menu.exec(globalPos);

@@ -36,6 +36,11 @@ public:
     void ShowRootState(const TRoot* root);
     void ShowChartForm(bool pie);
     void ShowTreeMenu(TFolderData& folder, const QPoint& globalPos);
+    // "Select Directory...": the folder browser, then a scan of the folder
+    // chosen or of every drive.
+    void SelectDirectoryAndScan();
+    // Opens the file search window, searching only folder when one is given.
+    void OpenFileSearch(const QString& folder);
     void ShowDetailsHeaderMenu(const QPoint& globalPos);
 
 private:

@@ -4,6 +4,7 @@
 #include "SearchForm.h"
 #include "SearchResultModel.h"
 #include "SearchThumbnail.h"
+#include "lib/platform/FileCompression.h"
 #include "lib/platform/FileSystem.h"
 #include "lib/platform/LocalPath.h"
 #include "lib/platform/MountTable.h"

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -41,6 +42,12 @@ public:
     // selected entries' additional information included.
     void AddDetailsMenu(QMenu& menu);
 
+    // The selected entries of the details list, in list order.
+    std::vector<TFolderData*> SelectedEntries() const;
+    // Whether the commands act on the details list's selection rather than
+    // on the tree's current node.
+    bool DetailsActive() const;
+
 private:
     void Update();
     void UpdateBranch();
@@ -49,9 +56,6 @@ private:
     void SetAutomaticUpdates(bool on);
     void RemoveTemporarily();
     void CopySelectedEntries();
-    // The selected entries of the details list, in list order.
-    std::vector<TFolderData*> SelectedEntries() const;
-    bool DetailsActive() const;
     QAction* MakeAction(const QString& caption, void (TTreeCommands::*command)());
 
     TMainForm& FForm;

@@ -82,18 +82,7 @@ protected:
         ScanFixture::TearDown();
     }
 
-    TTotals FreshScan()
-    {
-        TRoots fresh;
-        bool ended = false;
-        QObject::connect(&fresh, &TRoots::ScanEnded, [&] { ended = true; });
-        const auto roots = fresh.ScanPath(QString::fromStdString(Path("tree")), Settings);
-        QElapsedTimer timer;
-        timer.start();
-        while (!roots.empty() && !ended && timer.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return roots.empty() ? TTotals{} : TotalsOf(roots.front()->RootFolder->SizeData());
-    }
+    TTotals FreshScan() { return TotalsOf(ScanFixture::FreshScan(QString::fromStdString(Path("tree")))); }
 
     // Runs the event loop until the watched tree holds what a fresh scan
     // finds (or a generous bound passes) and returns the tree's totals.

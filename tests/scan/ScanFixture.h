@@ -1,5 +1,7 @@
 #pragma once
 #include "scan/DisplayFormat.h"
+#include "scan/FolderData.h"
+#include "scan/Root.h"
 #include "scan/Roots.h"
 #include "scan/ScanSettings.h"
 
@@ -43,6 +45,21 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QObject::disconnect(connection);
         return roots.empty() ? nullptr : roots.front();
+    }
+
+    // The root folder's totals of a scan of the path by roots of its own,
+    // as a fresh start of the program would find them.
+    kelvane::TSizeData FreshScan(const QString& path)
+    {
+        kelvane::TRoots fresh;
+        bool ended = false;
+        QObject::connect(&fresh, &kelvane::TRoots::ScanEnded, [&] { ended = true; });
+        const auto roots = fresh.ScanPath(path, Settings);
+        QElapsedTimer timer;
+        timer.start();
+        while (!roots.empty() && !ended && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return roots.empty() ? kelvane::TSizeData{} : roots.front()->RootFolder->SizeData();
     }
 
     std::string Path(const std::string& relative = {}) const { return Dir.path().toStdString() + "/" + relative; }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTimer>
 #include <functional>
 #include <fcntl.h>
 #include <filesystem>
@@ -213,6 +214,27 @@ TEST_F(SmbScan, ServerThatFailsMidScanEndsTheScanWithAnError)
         Roots = std::make_unique<TRoots>();
         ExpectIncompleteScanOf(failing, [&] { freeze ? failing.Freeze() : failing.Kill(); });
     }
+}
+
+// While a server that stopped answering is asked for its shares, the
+// caller's events keep being handled (a window keeps drawing); the answer
+// that never comes ends as the root's failure once the timeout has passed.
+TEST_F(SmbScan, FrozenServerKeepsTheCallersEventsFlowingUntilItsTimeout)
+{
+    SambaServer frozen(QStringLiteral("localhost"));
+    ASSERT_EQ(frozen.Start(), QString());
+    TSmbSession::Instance().SetTimeout(1500);
+    frozen.Freeze();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    QStringList failed;
+    QObject::connect(Roots.get(), &TRoots::RootFailed, [&](const QString& path, const QString&) { failed.append(path); });
+    const std::vector<TRoot*> roots = Roots->ScanPath(frozen.Server(), Settings);
+    EXPECT_TRUE(roots.empty());
+    EXPECT_EQ(failed, QStringList{frozen.Server()});
+    EXPECT_GE(ticks, 10) << "the wait for the server must not stop the caller's timers";
 }
 
 } // namespace

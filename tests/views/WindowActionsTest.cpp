@@ -7,13 +7,23 @@
 #include "views/DetailsModel.h"
 #include "views/EntryVerbs.h"
 #include "views/FolderTreeModel.h"
+#include "views/DriveList.h"
+#include "views/DriveListModel.h"
+#include "views/SearchDriveList.h"
+#include "views/SelectDirectoryDialog.h"
+#include "lib/platform/FileSystem.h"
+#include "lib/platform/MountTable.h"
+#include "lib/platform/Paths.h"
+#include "views/SearchForm.h"
 #include "views/TreeCommands.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QPainter>
 #include <QTimer>
 #include <QTreeView>
@@ -121,6 +131,31 @@ private slots:
         QVERIFY(!later->AutomaticUpdates);
         QVERIFY(!FOptions->DefaultValueAutomaticUpdates);
         QVERIFY(Root()->Root->AutomaticUpdates); // only the current root
+    }
+
+    // With automatic updates the tree follows the disk by itself: a file
+    // written and a folder made show in the captions without a command.
+    void treeFollowsTheDiskLive()
+    {
+        Form().ShowFolderInTree(Root());
+        Form().TreeCommands()->AutomaticUpdatesAction()->trigger();
+        QVERIFY(Root()->Root->AutomaticUpdates);
+        Form().Tree()->expandAll();
+        const int64_t before = Root()->SizeData().Size;
+        Write("a/new.bin", 200000);
+        QVERIFY(QDir().mkpath(At("c")));
+        Write("c/grown.bin", 50000);
+        QTRY_COMPARE_WITH_TIMEOUT(Root()->SizeData().Size, before + 250000, 5000);
+        QTRY_VERIFY(Child(*Root(), "c"));
+        Form().SetSizeUnit(viewtypes::Kilo);
+        const QModelIndex a = Form().TreeModel()->IndexOf(Child(*Root(), "a"));
+        QVERIFY2(a.data().toString().contains("200.2 KB"), qPrintable(a.data().toString()));
+        // Largest first: the grown folder leads.
+        QTRY_COMPARE(Names(*Root()).first(), QString("a"));
+        if (const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            Form().Tree()->expandAll();
+            Form().grab().save(shots + "/tree-live.png");
+        }
     }
 
     // An entry's additional information: every column with its value, a
@@ -243,7 +278,64 @@ private slots:
         });
         emit Form().Tree()->customContextMenuRequested(Form().Tree()->visualRect(index).center());
         QCOMPARE(own, QStringList({"&Expand", "&Update this Branch", "&Find Deepest Nesting", "&Remove From Kelvane (temporarily)",
-                                   "Copy &Branch Data to Clipboard", "Copy &File List of Branch"}));
+                                   "File &Search in this Folder...", "Copy &Branch Data to Clipboard", "Copy &File List of Branch"}));
+    }
+
+    // "Select Directory..." scans the folder chosen, or with the computer's
+    // button every drive of the drive list.
+    void selectDirectoryScansAFolderOrEveryDrive()
+    {
+        TDriveListModel& drives = *Form().DriveList()->Model();
+        drives.SetSources([this] { return std::vector<TMountEntry>{{At("a"), "ext4", "/dev/x1", 1}, {At("b"), "ext4", "/dev/x2", 2}}; },
+                          [](const QString&) { return TDiskSpace{1 << 30, 1 << 29}; });
+        drives.Reload();
+        FSession->Roots.Clear();
+        for (const bool computer : {false, true}) {
+            QTimer::singleShot(0, this, [&] {
+                auto* dialog = qobject_cast<TSelectDirectoryDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                QCOMPARE(dialog->windowTitle(), QString("Please select a drive or folder that should be scanned"));
+                if (const QString shots = qEnvironmentVariable("KELVANE_SCREENSHOT_DIR"); !shots.isEmpty() && computer)
+                    dialog->grab().save(shots + "/select-directory.png");
+                if (computer) {
+                    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                        if (button->text() == "&Computer")
+                            button->click();
+                } else {
+                    dialog->selectFile(At("b"));
+                    static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+                }
+            });
+            Trigger("Select &Directory...");
+            QStringList paths;
+            for (const auto& root : FSession->Roots.Items())
+                paths.append(ExcludeTrailingPathDelimiter(root->Path));
+            paths.sort();
+            QCOMPARE(paths, computer ? QStringList({At("a"), At("b")}) : QStringList{At("b")});
+            QTRY_VERIFY(!FSession->Roots.IsAnyScanning());
+        }
+    }
+
+    // The file search started from a folder's menu searches that folder only.
+    void fileSearchOfAFolderSearchesItAlone()
+    {
+        Form().ShowFolderInTree(Root());
+        const QModelIndex index = Form().TreeModel()->IndexOf(Child(*Root(), "a"));
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions().front()->menu()->actions())
+                if (action->text() == "File &Search in this Folder...")
+                    action->trigger();
+            menu->close();
+        });
+        emit Form().Tree()->customContextMenuRequested(Form().Tree()->visualRect(index).center());
+        const QList<TSearchForm*> searches = Form().findChildren<TSearchForm*>();
+        QCOMPARE(searches.size(), 1);
+        QCOMPARE(searches.front()->DriveList()->CheckedPaths(), QStringList{At("a")});
+        QVERIFY(!searches.front()->IsSearching());
+        delete searches.front();
     }
 
 private:

@@ -6,12 +6,9 @@
 #include "SmbDirectoryListing.h"
 #include "SmbSession.h"
 
-#include <QDir>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -83,50 +80,6 @@ int64_t GetCompressedSize(const QString& path)
     if (::lstat(ToLocalPath(path).c_str(), &st) != 0)
         return -1;
     return int64_t(st.st_blocks) * 512;
-}
-
-bool SetCompression(const QString& path, bool uncompress)
-{
-    const int fd = ::open(ToLocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        const int wanted = uncompress ? (flags & ~FS_COMPR_FL) : (flags | FS_COMPR_FL);
-        ok = wanted == flags || ::ioctl(fd, FS_IOC_SETFLAGS, &wanted) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-bool SetCompressionAndAttribute(const QString& path, bool uncompress, uint32_t& attributes)
-{
-    if (!SetCompression(path, uncompress))
-        return false;
-    if (uncompress)
-        attributes &= ~uint32_t(faCompressed);
-    else
-        attributes |= faCompressed;
-    return true;
-}
-
-bool SetFolderCompression(const QString& path, bool uncompress, bool recurse)
-{
-    if (!SetCompression(path, uncompress))
-        return false;
-    const QDir dir(path);
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.isSymLink())
-            continue;
-        if (entry.isDir()) {
-            if (recurse && !SetFolderCompression(entry.filePath(), uncompress, true))
-                return false;
-        } else if (!SetCompression(entry.filePath(), uncompress)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 int GetHardLinkCount(const QString& path, int fallback)

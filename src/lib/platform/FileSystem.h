@@ -24,12 +24,6 @@ bool IsDriveReady(const QString& path);
 
 // Bytes the file occupies on disk, or -1.
 int64_t GetCompressedSize(const QString& path);
-// Sets or clears per-file compression (btrfs, f2fs); false where the file
-// system cannot.
-bool SetCompression(const QString& path, bool uncompress);
-// On success the compressed bit of attributes follows.
-bool SetCompressionAndAttribute(const QString& path, bool uncompress, uint32_t& attributes);
-bool SetFolderCompression(const QString& path, bool uncompress, bool recurse);
 
 // The number of hard links, or fallback when the path cannot be read.
 int GetHardLinkCount(const QString& path, int fallback);

@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <chrono>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/sysmacros.h>
 
 namespace kelvane {
@@ -61,9 +63,17 @@ std::vector<TMountEntry> TMountTable::Mounts()
     static std::mutex lock;
     static std::vector<TMountEntry> cache;
     static std::chrono::steady_clock::time_point readAt{};
+    // The system marks the open table when something is mounted or
+    // unmounted: a mount made a moment ago is seen at once, and an
+    // unchanged table is not read again. Without the mark, the table is
+    // read again after a second.
+    static const int watch = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     std::lock_guard guard(lock);
     const auto now = std::chrono::steady_clock::now();
-    if (cache.empty() || now - readAt > std::chrono::seconds(1)) {
+    pollfd changes{watch, POLLPRI, 0};
+    const bool changed = watch < 0 ? now - readAt > std::chrono::seconds(1)
+                                   : ::poll(&changes, 1, 0) > 0 && (changes.revents & (POLLPRI | POLLERR));
+    if (cache.empty() || changed) {
         cache = ReadMounts();
         readAt = now;
     }

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+namespace kelvane {
+
+// Per-file compression on the file systems that offer it (btrfs, f2fs).
+// Compressing sets the file's compression attribute, so that what is
+// written later is compressed too; on btrfs the data already there is
+// rewritten compressed at once, and decompressing rewrites it plain.
+// Each returns false, changing nothing, where the file system cannot.
+
+bool SetCompression(const QString& path, bool uncompress);
+// The entry name inside the open folder dirFd; symbolic links are left alone.
+bool SetCompressionAt(int dirFd, const char* name, bool uncompress);
+// The open file or folder itself.
+bool SetCompressionOf(int fd, bool uncompress);
+// Sets or clears the compressed bit of attributes.
+void SetCompressedBit(uint32_t& attributes, bool compressed);
+// On success the compressed bit of attributes follows.
+bool SetCompressionAndAttribute(const QString& path, bool uncompress, uint32_t& attributes);
+// The folder, its files, and with recurse its subfolders (links not followed).
+bool SetFolderCompression(const QString& path, bool uncompress, bool recurse);
+
+} // namespace kelvane
