@@ -349,11 +349,11 @@ void TProgramRun::CheckQuit(bool afterScan, uint16_t rootFlags)
 {
     const bool scanning = FRoots && FRoots->IsAnyScanning();
     const bool present = FRoots && !FRoots->Items().empty();
-    // A scan may end while the arguments are still being worked through
-    // (while a server is being asked, events go on): its outputs count when
-    // the last argument is done.
+    // The outputs of every scan ended so far count, also of one that ended
+    // while the arguments were still being worked through (while a server
+    // is being asked, events go on) or while another root was scanning.
     FEndedRootFlags |= rootFlags;
-    const bool quit = afterScan ? QuitAfterScan(FRun, rootFlags, scanning)
+    const bool quit = afterScan ? QuitAfterScan(FRun, FEndedRootFlags, scanning)
                                 : QuitAfterArguments(FRun, scanning, present)
             || (FEndedRootFlags != 0 && QuitAfterScan(FRun, FEndedRootFlags, scanning));
     if (quit && !FQuitSent) {

@@ -66,8 +66,19 @@ int TRoots::ScanningCount() const
     return int(std::count_if(FRoots.begin(), FRoots.end(), [](const auto& r) { return r->IsScanning(); }));
 }
 
+TRoots::TOpening::~TOpening()
+{
+    if (--FRoots.FOpening == 0 && !FRoots.FWaiting.empty())
+        QMetaObject::invokeMethod(&FRoots, &TRoots::StartWaitingScans, Qt::QueuedConnection);
+}
+
 void TRoots::StartWaitingScans()
 {
+    // While a root or server is being opened, a root started (or removed)
+    // here would change the collection under that caller: the waiting
+    // scans start once the last opening has ended.
+    if (FOpening > 0)
+        return;
     while (!FWaiting.empty() && !Closing && ScanningCount() < ConcurrentScans) {
         TWaitingScan next = std::move(FWaiting.front());
         FWaiting.pop_front();

@@ -85,7 +85,7 @@ public:
     class TOpening {
     public:
         explicit TOpening(TRoots& roots) : FRoots(roots) { ++FRoots.FOpening; }
-        ~TOpening() { --FRoots.FOpening; }
+        ~TOpening();
         TOpening(const TOpening&) = delete;
         TOpening& operator=(const TOpening&) = delete;
 

@@ -125,10 +125,6 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
         if (list) {
             folder->SetDevice(lister.Self().Device);
             folder->Inode = lister.Self().Inode;
-            // The branch's top folder was done before the job, on the
-            // user-interface thread that shows its attributes.
-            if (CompressionAction != caNone && folder != Folder && SetCompressionOf(lister.Fd(), CompressionAction == caUncompress))
-                SetCompressedBit(folder->Attributes, CompressionAction == caCompress);
         }
     }
 
@@ -146,6 +142,10 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
                 auto* child = new TFolderData(folder, false, std::string(entry.Name), &root);
                 child->PendingListings.store(1, std::memory_order_relaxed);
                 folder->PendingListings.fetch_add(1, std::memory_order_relaxed);
+                // A subfolder's own compression is changed here, before
+                // the window may show its node.
+                if (CompressionAction != caNone)
+                    ApplyCompression(lister.Fd(), entry);
                 child->Attributes = entry.Attributes;
                 child->CreationDate = entry.CreationTime;
                 child->SetDevice(entry.Device);
@@ -204,7 +204,8 @@ void TScanJob::ApplyCompression(int folderFd, TFindRecord& entry) const
     // Counted as it is stored now, without listing the file again.
     const bool uncompress = CompressionAction == caUncompress;
     const std::string name(entry.Name);
-    if (!SetCompressionAt(folderFd, name.c_str(), uncompress))
+    const TCancelled cancelled = [this] { return IsCancelled() || Folder->IsAbortRequested(); };
+    if (!SetCompressionAt(folderFd, name.c_str(), uncompress, cancelled))
         return;
     SetCompressedBit(entry.Attributes, !uncompress);
     struct stat st;

@@ -43,8 +43,8 @@ private:
     // nobody while a branch update moves the ancestors by the difference.
     bool IsJobTop(const TFolderData* node) const;
     void ScanFolder(const std::string& path, TFolderData* folder, int parentFd);
-    // Compresses or decompresses the file entry in the open folder; on
-    // success the entry tells how it is stored now.
+    // Compresses or decompresses the entry (a file or a subfolder) in the
+    // open folder; on success the entry tells how it is stored now.
     void ApplyCompression(int folderFd, TFindRecord& entry) const;
     // One listing or branch below folder has ended (under the root's lock).
     void Release(TFolderData* folder, bool passUp);

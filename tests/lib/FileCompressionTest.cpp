@@ -25,10 +25,10 @@ void SetModified(const std::string& path, time_t seconds)
 
 } // namespace
 
-// Compressing rewrites what is already stored, not only what comes later;
-// decompressing stores it plain again. Neither changes what the file says
-// nor when it was last changed.
-TEST(FileCompression, BtrfsStoresExistingDataCompressedAndPlainAgain)
+// Compressing has what is already stored compressed at once, without
+// changing what the file says or when it was last changed. Decompressing
+// clears the attribute: what is written later is stored plain.
+TEST(FileCompression, BtrfsStoresExistingDataCompressedAndLaterWritesPlainAgain)
 {
     QTemporaryDir dir;
     BtrfsVolume volume(dir.path().toStdString());
@@ -42,15 +42,27 @@ TEST(FileCompression, BtrfsStoresExistingDataCompressedAndPlainAgain)
     ASSERT_EQ(EncodedExtents(file), 0);
 
     uint32_t attributes = 0;
-    for (const bool uncompress : {false, true}) {
-        SCOPED_TRACE(uncompress ? "decompressed" : "compressed");
-        ASSERT_TRUE(SetCompressionAndAttribute(Q(file), uncompress, attributes));
-        EXPECT_EQ(EncodedExtents(file) > 0, !uncompress);
-        EXPECT_EQ(bool(attributes & faCompressed), !uncompress);
-        EXPECT_EQ(bool(GetAttributes(Q(file)) & faCompressed), !uncompress);
-        EXPECT_EQ(ContentOf(file), text);
-        EXPECT_EQ(ModificationSeconds(file), 1'600'000'000);
-    }
+    ASSERT_TRUE(SetCompressionAndAttribute(Q(file), false, attributes));
+    EXPECT_GT(EncodedExtents(file), 0);
+    EXPECT_TRUE(attributes & faCompressed);
+    EXPECT_TRUE(GetAttributes(Q(file)) & faCompressed);
+    EXPECT_EQ(ContentOf(file), text);
+    EXPECT_EQ(ModificationSeconds(file), 1'600'000'000);
+
+    ASSERT_TRUE(SetCompressionAndAttribute(Q(file), true, attributes));
+    EXPECT_FALSE(attributes & faCompressed);
+    EXPECT_FALSE(GetAttributes(Q(file)) & faCompressed);
+    EXPECT_EQ(ContentOf(file), text);
+    WriteText(file, text);
+    EXPECT_EQ(EncodedExtents(file), 0);
+
+    // A stop request leaves a big file as it was stored.
+    const std::string big = volume.Path() + "/big.txt";
+    WriteText(big, CompressibleText(80 << 20));
+    ::sync();
+    EXPECT_FALSE(SetCompressionAt(AT_FDCWD, big.c_str(), false, [] { return true; }));
+    EXPECT_EQ(EncodedExtents(big), 0);
+    EXPECT_FALSE(GetAttributes(Q(big)) & faCompressed);
 
     // A folder passes its attribute on to what is written into it later.
     const std::string folder = volume.Path() + "/folder";

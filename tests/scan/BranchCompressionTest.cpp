@@ -2,6 +2,7 @@
 #include "CompressionProbe.h"
 #include "ScanFixture.h"
 #include "lib/platform/DirectoryLister.h"
+#include "lib/platform/FileSystem.h"
 #include "scan/FolderData.h"
 #include "scan/Root.h"
 
@@ -74,15 +75,17 @@ TEST_F(BranchCompression, FolderBranchIsCompressedAndCountedAgain)
     EXPECT_GT(EncodedExtents(At("t/a/b/g.txt")), 0);
     EXPECT_EQ(EncodedExtents(At("t/top.txt")), 0);
     EXPECT_TRUE(a->Attributes & faCompressed);
+    EXPECT_TRUE(Node("t/a/b")->Attributes & faCompressed);
     EXPECT_TRUE(a->SizeData().Compression & cfCompressed);
     EXPECT_EQ(ContentOf(At("t/a/b/g.txt")), CompressibleText(1 << 20));
     ExpectTotalsOfAFreshScan();
 
     ASSERT_TRUE(Node("t/a")->ApplyCompression(true));
     WaitForBranchUpdates();
-    EXPECT_EQ(EncodedExtents(At("t/a/f.txt")), 0);
-    EXPECT_EQ(EncodedExtents(At("t/a/b/g.txt")), 0);
     EXPECT_FALSE(Node("t/a")->Attributes & faCompressed);
+    EXPECT_FALSE(Node("t/a/b")->Attributes & faCompressed);
+    EXPECT_FALSE(GetAttributes(QString::fromStdString(At("t/a/b/g.txt"))) & faCompressed);
+    EXPECT_TRUE(Node("t/a")->SizeData().Compression & cfUncompressed);
     ExpectTotalsOfAFreshScan();
 }
 

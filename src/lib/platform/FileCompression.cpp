@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kelvane {
 
@@ -21,53 +20,36 @@ namespace {
 
 constexpr uint32_t BtrfsCompressZstd = 3;
 
-// Rewrites the file's data in place, so that btrfs stores it again by the
-// file's current attributes. The same bytes go back where they were: a
-// rewrite cut short leaves the content as it was. The times stay.
-bool RewriteInPlace(int fd, const struct stat& before)
+// Has btrfs store the file's data compressed now, a range at a time, so
+// that a stop request is heard between ranges of a big file.
+bool CompressBtrfsData(int fd, int64_t size, const TCancelled& cancelled)
 {
-    std::vector<char> buffer(1 << 20);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
-        if (got < 0)
+    constexpr uint64_t Range = 64 << 20;
+    for (uint64_t start = 0; start < uint64_t(size); start += Range) {
+        if (cancelled && cancelled())
             return false;
-        if (got == 0)
-            break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(fd, buffer.data() + done, size_t(got - done), offset + done);
-            if (put <= 0)
-                return false;
-            done += put;
-        }
-        offset += got;
+        btrfs_ioctl_defrag_range_args range;
+        std::memset(&range, 0, sizeof range);
+        range.start = start;
+        range.len = Range;
+        range.flags = BTRFS_DEFRAG_RANGE_COMPRESS | BTRFS_DEFRAG_RANGE_START_IO;
+        range.compress_type = BtrfsCompressZstd;
+        range.extent_thresh = uint32_t(-1);
+        if (::ioctl(fd, BTRFS_IOC_DEFRAG_RANGE, &range) != 0)
+            return false;
     }
-    if (::fsync(fd) != 0)
-        return false;
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ::futimens(fd, times);
-    return offset == before.st_size;
-}
-
-bool CompressBtrfsData(int fd)
-{
-    btrfs_ioctl_defrag_range_args range;
-    std::memset(&range, 0, sizeof range);
-    range.len = uint64_t(-1);
-    range.flags = BTRFS_DEFRAG_RANGE_COMPRESS | BTRFS_DEFRAG_RANGE_START_IO;
-    range.compress_type = BtrfsCompressZstd;
-    range.extent_thresh = uint32_t(-1);
-    return ::ioctl(fd, BTRFS_IOC_DEFRAG_RANGE, &range) == 0;
+    return true;
 }
 
 } // namespace
 
-bool SetCompressionOf(int fd, bool uncompress)
+bool SetCompressionOf(int fd, bool uncompress, const TCancelled& cancelled)
 {
     struct stat st;
     struct statfs fs;
     int flags = 0;
-    if (::fstat(fd, &st) != 0 || ::fstatfs(fd, &fs) != 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || ::fstatfs(fd, &fs) != 0
+        || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
         return false;
     const bool btrfs = fs.f_type == BTRFS_SUPER_MAGIC;
     if (!btrfs && fs.f_type != F2FS_SUPER_MAGIC)
@@ -75,32 +57,27 @@ bool SetCompressionOf(int fd, bool uncompress)
     const int wanted = uncompress ? (flags & ~FS_COMPR_FL) : ((flags | FS_COMPR_FL) & ~FS_NOCOMP_FL);
     if (wanted != flags && ::ioctl(fd, FS_IOC_SETFLAGS, &wanted) != 0)
         return false;
-    if (!btrfs || !S_ISREG(st.st_mode) || st.st_size == 0)
+    // Decompressing only clears the attribute: data already stored
+    // compressed is stored plain when it is next written. Writing it again
+    // here could undo what another program writes meanwhile.
+    if (uncompress || !btrfs || !S_ISREG(st.st_mode) || st.st_size == 0)
         return true;
-    if (!uncompress)
-        return CompressBtrfsData(fd);
-    // While the data is written again the file refuses compression, even
-    // where the volume is mounted to compress everything; afterwards it
-    // follows the volume again.
-    const int plain = wanted | FS_NOCOMP_FL;
-    if (::ioctl(fd, FS_IOC_SETFLAGS, &plain) != 0)
-        return false;
-    const bool rewritten = RewriteInPlace(fd, st);
-    ::ioctl(fd, FS_IOC_SETFLAGS, &wanted);
-    return rewritten;
+    if (CompressBtrfsData(fd, st.st_size, cancelled))
+        return true;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags); // stopped or refused: the attribute as it was
+    return false;
 }
 
-bool SetCompressionAt(int dirFd, const char* name, bool uncompress)
+bool SetCompressionAt(int dirFd, const char* name, bool uncompress, const TCancelled& cancelled)
 {
     struct stat st;
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+    // Only files and folders: opening a device or a pipe may act on it.
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         return false;
-    // Writing the data again needs a descriptor open for writing.
-    const int mode = S_ISREG(st.st_mode) && uncompress ? O_RDWR : O_RDONLY;
-    const int fd = ::openat(dirFd, name, mode | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
-    const bool ok = SetCompressionOf(fd, uncompress);
+    const bool ok = SetCompressionOf(fd, uncompress, cancelled);
     ::close(fd);
     return ok;
 }

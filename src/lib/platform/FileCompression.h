@@ -1,20 +1,25 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace kelvane {
 
 // Per-file compression on the file systems that offer it (btrfs, f2fs).
 // Compressing sets the file's compression attribute, so that what is
 // written later is compressed too; on btrfs the data already there is
-// rewritten compressed at once, and decompressing rewrites it plain.
-// Each returns false, changing nothing, where the file system cannot.
+// stored compressed at once. Decompressing clears the attribute: what is
+// written later is stored plain. Each returns false, changing nothing,
+// where the file system cannot; only files and folders are touched.
+
+// Asked between parts of a big file: true stops the work there.
+using TCancelled = std::function<bool()>;
 
 bool SetCompression(const QString& path, bool uncompress);
 // The entry name inside the open folder dirFd; symbolic links are left alone.
-bool SetCompressionAt(int dirFd, const char* name, bool uncompress);
+bool SetCompressionAt(int dirFd, const char* name, bool uncompress, const TCancelled& cancelled = {});
 // The open file or folder itself.
-bool SetCompressionOf(int fd, bool uncompress);
+bool SetCompressionOf(int fd, bool uncompress, const TCancelled& cancelled = {});
 // Sets or clears the compressed bit of attributes.
 void SetCompressedBit(uint32_t& attributes, bool compressed);
 // On success the compressed bit of attributes follows.
