@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-#include <memory>
+#include <thread>
 
 namespace kelvane {
 
@@ -21,13 +21,15 @@ void CallAwayFromEvents(const std::function<void()>& work)
         return;
     }
     QEventLoop loop;
-    std::unique_ptr<QThread> thread(QThread::create(work));
-    // Queued to this thread: a quit posted before the loop runs still ends it.
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    std::thread thread([&work, &loop] {
+        work();
+        // Posted to the loop's thread: a quit posted before the loop runs
+        // still ends it.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     ++Waiting;
-    thread->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
+    thread.join();
     --Waiting;
 }
 

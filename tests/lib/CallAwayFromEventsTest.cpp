@@ -1,6 +1,5 @@
 #include "lib/CallAwayFromEvents.h"
 
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -13,11 +12,15 @@ using namespace kelvane;
 TEST(CallAwayFromEvents, EventsFlowWhileTheWorkRunsElsewhere)
 {
     std::atomic<bool> timerFired = false;
+    bool waitingSeen = false;
     std::atomic<bool> workEnded = false;
-    QThread* workThread = nullptr;
-    QTimer::singleShot(0, [&] { timerFired = true; });
+    std::thread::id workThread;
+    QTimer::singleShot(0, [&] {
+        waitingSeen = IsCallingAwayFromEvents();
+        timerFired = true;
+    });
     CallAwayFromEvents([&] {
-        workThread = QThread::currentThread();
+        workThread = std::this_thread::get_id();
         // Ends only once the event loop has served the timer meanwhile.
         for (int i = 0; i < 2000 && !timerFired; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -25,7 +28,8 @@ TEST(CallAwayFromEvents, EventsFlowWhileTheWorkRunsElsewhere)
     });
     EXPECT_TRUE(workEnded);
     EXPECT_TRUE(timerFired);
-    EXPECT_NE(workThread, QThread::currentThread());
+    EXPECT_TRUE(waitingSeen);
+    EXPECT_NE(workThread, std::this_thread::get_id());
     EXPECT_FALSE(IsCallingAwayFromEvents());
 }
 
