@@ -480,21 +480,12 @@ bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRece
             Root->Rescan();
         return true;
     }
-    uint32_t compression = FilesSizeData().Compression;
-    if (compressionAction != caNone) {
-        const bool uncompress = compressionAction == caUncompress;
-        if (SetCompressionOf(lister.Fd(), uncompress))
-            SetCompressedBit(Attributes, !uncompress);
-        for (TFindRecord entry; lister.Next(entry);)
-            if (!entry.IsDirectory())
-                SetCompressionAt(lister.Fd(), std::string(entry.Name).c_str(), uncompress);
-        if (lister.Error() != 0 || lister.Open(path) != 0)
-            return true;
-        compression = uint32_t(compressionAction);
-    }
+    const bool uncompress = compressionAction == caUncompress;
+    if (compressionAction != caNone && SetCompressionOf(lister.Fd(), uncompress))
+        SetCompressedBit(Attributes, !uncompress);
     // Its own files are considered again for the largest files.
     Root->GetTopFiles().RemoveFilesIn(path);
-    TFolderTally tally(*Root, compression);
+    TFolderTally tally(*Root, compressionAction != caNone ? uint32_t(compressionAction) : FilesSizeData().Compression);
     TFindRecord entry;
     while (lister.Next(entry)) {
         if (IsAbortRequested())
@@ -504,6 +495,8 @@ bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRece
                 tally.AddSubfolder();
             continue;
         }
+        if (compressionAction != caNone)
+            SetCompressionOfEntry(lister.Fd(), entry, uncompress);
         tally.AddFile(entry, path, false);
     }
     if (lister.Error() != 0)

@@ -201,16 +201,8 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
 
 void TScanJob::ApplyCompression(int folderFd, TFindRecord& entry) const
 {
-    // Counted as it is stored now, without listing the file again.
-    const bool uncompress = CompressionAction == caUncompress;
-    const std::string name(entry.Name);
-    const TCancelled cancelled = [this] { return IsCancelled() || Folder->IsAbortRequested(); };
-    if (!SetCompressionAt(folderFd, name.c_str(), uncompress, cancelled))
-        return;
-    SetCompressedBit(entry.Attributes, !uncompress);
-    struct stat st;
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        entry.AllocatedSize = int64_t(st.st_blocks) * 512;
+    SetCompressionOfEntry(folderFd, entry, CompressionAction == caUncompress,
+                          [this] { return IsCancelled() || Folder->IsAbortRequested(); });
 }
 
 void TScanJob::Release(TFolderData* folder, bool passUp)

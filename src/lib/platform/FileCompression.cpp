@@ -82,6 +82,18 @@ bool SetCompressionAt(int dirFd, const char* name, bool uncompress, const TCance
     return ok;
 }
 
+bool SetCompressionOfEntry(int dirFd, TFindRecord& entry, bool uncompress, const TCancelled& cancelled)
+{
+    const std::string name(entry.Name);
+    if (!SetCompressionAt(dirFd, name.c_str(), uncompress, cancelled))
+        return false;
+    SetCompressedBit(entry.Attributes, !uncompress);
+    struct stat st;
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        entry.AllocatedSize = int64_t(st.st_blocks) * 512;
+    return true;
+}
+
 bool SetCompression(const QString& path, bool uncompress)
 {
     return SetCompressionAt(AT_FDCWD, ToLocalPath(path).c_str(), uncompress);
