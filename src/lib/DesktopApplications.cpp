@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
+#include <glib.h>
+#include <memory>
 
 namespace kelvane {
 
@@ -35,57 +37,41 @@ QStringList DataDirectories()
     return BaseDirectories("XDG_DATA_HOME", QStringLiteral("/.local/share"), "XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
 }
 
-// The string escapes of desktop entries: \s \n \t \r \\ (others kept).
-QString Unescaped(const QString& value)
-{
-    QString text;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            text += c;
-            continue;
-        }
-        const QChar next = value[++i];
-        static const QHash<QChar, QChar> escapes{{QLatin1Char('s'), QLatin1Char(' ')}, {QLatin1Char('n'), QLatin1Char('\n')},
-                                                 {QLatin1Char('t'), QLatin1Char('\t')}, {QLatin1Char('r'), QLatin1Char('\r')},
-                                                 {QLatin1Char('\\'), QLatin1Char('\\')}};
-        if (const auto it = escapes.find(next); it != escapes.end())
-            text += *it;
-        else
-            text += QLatin1Char('\\') + next;
+// A desktop entry or mimeapps.list file read by GLib's key-file parser:
+// values come unescaped, lists split at ";". Missing keys and files read
+// as empty.
+class TKeyFile {
+public:
+    explicit TKeyFile(const QString& path)
+        : FKeys(g_key_file_new())
+    {
+        g_key_file_load_from_file(FKeys, QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr);
     }
-    return text;
-}
+    ~TKeyFile() { g_key_file_free(FKeys); }
+    TKeyFile(const TKeyFile&) = delete;
+    TKeyFile& operator=(const TKeyFile&) = delete;
 
-// The keys of one group of a desktop entry or mimeapps.list file.
-using TGroups = QHash<QString, QHash<QString, QString>>;
-
-TGroups ReadKeyFile(const QString& path)
-{
-    TGroups groups;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return groups;
-    QString group;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            group = line.mid(1, line.size() - 2);
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0 && !group.isEmpty())
-            groups[group].insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    QString String(const char* group, const char* key) const
+    {
+        g_autofree gchar* value = g_key_file_get_string(FKeys, group, key, nullptr);
+        return value ? QString::fromUtf8(value) : QString();
     }
-    return groups;
-}
+    bool IsTrue(const char* group, const char* key) const { return g_key_file_get_boolean(FKeys, group, key, nullptr); }
+    QStringList List(const char* group, const QString& key) const
+    {
+        QStringList values;
+        g_auto(GStrv) list = g_key_file_get_string_list(FKeys, group, key.toUtf8().constData(), nullptr, nullptr);
+        for (gchar** value = list; value && *value; ++value)
+            if (**value)
+                values.append(QString::fromUtf8(*value));
+        return values;
+    }
 
-QStringList ListValue(const QString& value)
-{
-    return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
+private:
+    GKeyFile* FKeys;
+};
+
+constexpr const char* EntryGroup = "Desktop Entry";
 
 // Every desktop entry by id; the first folder that has an id wins.
 struct TEntries {
@@ -109,18 +95,17 @@ struct TEntries {
                 if (seen.contains(id))
                     continue;
                 seen.insert(id); // also a hidden one hides the system's entry
-                const auto keys = ReadKeyFile(path).value(QStringLiteral("Desktop Entry"));
-                const QString tryExec = Unescaped(keys.value(QStringLiteral("TryExec")));
-                if (keys.value(QStringLiteral("Type")) != QLatin1String("Application") || keys.value(QStringLiteral("Hidden")) == QLatin1String("true")
-                    || keys.value(QStringLiteral("Exec")).isEmpty()
+                const TKeyFile keys(path);
+                const QString tryExec = keys.String(EntryGroup, "TryExec");
+                const QString exec = keys.String(EntryGroup, "Exec");
+                if (keys.String(EntryGroup, "Type") != QLatin1String("Application") || keys.IsTrue(EntryGroup, "Hidden") || exec.isEmpty()
                     || (!tryExec.isEmpty() && QStandardPaths::findExecutable(tryExec).isEmpty() && !QFileInfo(tryExec).isExecutable()))
                     continue;
-                const bool inTerminal = keys.value(QStringLiteral("Terminal")) == QLatin1String("true");
+                const bool inTerminal = keys.IsTrue(EntryGroup, "Terminal");
                 if (inTerminal && TerminalEmulator().isEmpty())
                     continue;
-                ById.insert(id, {id, path, Unescaped(keys.value(QStringLiteral("Name"))), Unescaped(keys.value(QStringLiteral("Icon"))),
-                                 Unescaped(keys.value(QStringLiteral("Exec"))), inTerminal});
-                TypesById.insert(id, ListValue(keys.value(QStringLiteral("MimeType"))));
+                ById.insert(id, {id, path, keys.String(EntryGroup, "Name"), keys.String(EntryGroup, "Icon"), exec, inTerminal});
+                TypesById.insert(id, keys.List(EntryGroup, QStringLiteral("MimeType")));
                 Order.append(id);
             }
         }
@@ -158,14 +143,16 @@ std::vector<TDesktopApplication> DesktopApplicationsFor(const QString& mimeType)
         if (entries.ById.contains(id) && !removed.contains(id) && !chosen.contains(id))
             chosen.append(id);
     };
+    std::vector<std::unique_ptr<TKeyFile>> lists;
+    for (const QString& list : MimeAppsLists())
+        lists.push_back(std::make_unique<TKeyFile>(list));
     for (const QString& type : types) {
         // A removal in one file hides the association only in less important files.
-        for (const QString& list : MimeAppsLists()) {
-            const TGroups groups = ReadKeyFile(list);
+        for (const auto& list : lists) {
             for (const char* group : {"Default Applications", "Added Associations"})
-                for (const QString& id : ListValue(groups.value(QLatin1String(group)).value(type)))
+                for (const QString& id : list->List(group, type))
                     take(id);
-            for (const QString& id : ListValue(groups.value(QStringLiteral("Removed Associations")).value(type)))
+            for (const QString& id : list->List("Removed Associations", type))
                 removed.insert(id);
         }
         for (const QString& id : entries.Order)
