@@ -38,7 +38,9 @@ void TPrintCanvas::SetFont(EFamily family, int height, bool bold)
     // The fonts printed reports were made for; fontconfig takes its metric
     // twins (Liberation, DejaVu) where they are missing.
     FFont = QFont(family == Sans ? QStringLiteral("Arial") : QStringLiteral("Times New Roman"));
-    FFont.setStyleHint(family == Sans ? QFont::SansSerif : QFont::Serif);
+    // Names are printed letter for letter: no ligatures, so "fi" in a path
+    // stays two letters for whoever copies it out of the document.
+    FFont.setStyleHint(family == Sans ? QFont::SansSerif : QFont::Serif, QFont::PreferNoShaping);
     SetHeight(height);
     SetBold(bold);
 }

@@ -358,7 +358,7 @@ QStringList PdfPages(const QString& file)
 TEST_F(OutputsE2E, PrintedReportRepeatsItsColumnTitlesOnEveryPage)
 {
     for (int i = 1; i <= 80; ++i)
-        ASSERT_TRUE(QDir().mkpath(QString("%1/small/folder %2/inner").arg(Root).arg(i, 2, 10, QChar('0'))));
+        ASSERT_TRUE(QDir().mkpath(QString("%1/small/folder %2/profile").arg(Root).arg(i, 2, 10, QChar('0'))));
     auto r = Run({"/PrinterName", "pdf:" + Out + "/r.pdf", "/EXPAND", "3", "/PRINT", Root});
     ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Err, "");
@@ -377,7 +377,8 @@ TEST_F(OutputsE2E, PrintedReportRepeatsItsColumnTitlesOnEveryPage)
     const QString all = pages.join('\n');
     for (int i = 1; i <= 80; ++i)
         EXPECT_EQ(all.count(QRegularExpression(QString("(^|\\n)[ \\t]*folder %1\\s").arg(i, 2, 10, QChar('0')))), 1) << i;
-    EXPECT_EQ(all.count(QRegularExpression("(^|\\n)[ \\t]*inner\\s")), 80);
+    // Names come out letter for letter: "fi" is never printed as a ligature.
+    EXPECT_EQ(all.count(QRegularExpression("(^|\\n)[ \\t]*profile\\s")), 80);
     EXPECT_TRUE(all.contains(QRegularExpression("\\n[ \\t]*Bücher ☃\\s")));
     EXPECT_TRUE(RunTool("pdfinfo", {Out + "/r.pdf"}).contains(("Kelvane Professional Report, (" + Root + "/)").toUtf8()));
 
