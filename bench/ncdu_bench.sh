@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # ncdu exports: reading ours against "ncdu -f file -o /dev/null" side by side,
 # on the export ncdu writes of the scan benchmark's tree and on a larger
-# synthetic one; writing (/NCDU) against "ncdu -o" on the tree; and the peak
-# memory of reading an export of ten million files, which holds the tree of
-# folders only.
+# synthetic one; writing (/NCDU, also with /KEEPFILES) against "ncdu -o" on
+# the tree; and the peak memory of reading an export of ten million files,
+# which holds the tree of folders only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -28,7 +28,7 @@ results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["resu
 ours = results["dromlet"]
 print(f"{sys.argv[2]}:")
 for name, median in results.items():
-    print(f"  {name:8s} {median*1000:8.1f} ms   {median/ours:5.2f}x ours")
+    print(f"  {name:11s} {median*1000:8.1f} ms   {median/ours:5.2f}x ours")
 PY
 }
 
@@ -42,6 +42,7 @@ done
 
 hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$OUT/ncdu-write.json" \
     -n dromlet "$DROMLET /NOGUI /NCDU /dev/shm/kelvane-bench.ncdu $TREE" \
+    -n "/KEEPFILES" "$DROMLET /NOGUI /KEEPFILES /NCDU /dev/shm/kelvane-bench.ncdu $TREE" \
     -n ncdu "ncdu --ignore-config -0 -x -o /dev/shm/ncdu-bench.ncdu $TREE" >/dev/null
 ratio "$OUT/ncdu-write.json" "scanning the tree and writing its export"
 rm -f /dev/shm/kelvane-bench.ncdu /dev/shm/ncdu-bench.ncdu

@@ -28,7 +28,7 @@ const QStringList& PlainSwitches()
         QStringLiteral("/PRINT"),    QStringLiteral("/PRINT1"),     QStringLiteral("/NOGUI"),
         QStringLiteral("/RESTRICTED"), QStringLiteral("/FILELIST"), QStringLiteral("/SEARCH"),
         QStringLiteral("/SEARCH:START"), QStringLiteral("/SEARCH:INTERNET"), QStringLiteral("/HELP"),
-        QStringLiteral("/VERSION"),
+        QStringLiteral("/VERSION"),  QStringLiteral("/KEEPFILES"),
     };
     return list;
 }
@@ -141,6 +141,8 @@ private:
             FRun.NoWindow = true;
         else if (sw == QLatin1String("/RESTRICTED"))
             FRun.Restricted = true;
+        else if (sw == QLatin1String("/KEEPFILES"))
+            FPost.KeepFiles = true;
         else if (sw == QLatin1String("/FILELIST")) {
             FRun.ShowErrorsOff = true;
             Add(TCommandStep::ClearClipboard);
@@ -498,6 +500,9 @@ QString CommandLineHelp()
         "Outputs (written when the scan of each later path has finished):\n"
         "  /XML file             XML report (stamp style A with /DATE)\n"
         "  /NCDU file            ncdu export, which \"ncdu -f file\" opens (stamp style A)\n"
+        "  /KEEPFILES            the scans of later paths keep every file they list for\n"
+        "                        /NCDU, which then need not list the folders again\n"
+        "                        (faster; memory grows with the number of files)\n"
         "  /SAVE file            text report; .csv writes CSV (stamp style B)\n"
         "  /HTML file            HTML report (stamp style B)\n"
         "  /EXCEL file           spreadsheet report (stamp style A)\n"

@@ -139,6 +139,7 @@ void TProgramRun::RootScanEnded(TRoot* root)
     const uint16_t flags = root->PostProcessing ? root->PostProcessing->AllFlags() : 0;
     if (flags)
         RunPostProcessing(*root, *root->PostProcessing);
+    root->KeptFiles.reset(); // written: the memory goes back
     ScanEnded(flags);
 }
 

@@ -3,9 +3,11 @@
 #include "BufferedFileStream.h"
 #include "lib/platform/DirectoryLister.h"
 #include "scan/CountFile.h"
+#include "scan/KeptFiles.h"
 #include "scan/Root.h"
 
 #include <QDateTime>
+#include <optional>
 #include <rapidjson/writer.h>
 #include <sys/stat.h>
 
@@ -116,6 +118,9 @@ private:
             FJson.EndObject();
             return parentDevice;
         }
+        if (FRoot.KeptFiles)
+            if (const std::optional<uint64_t> device = EnterKept(folder, parentDevice))
+                return *device;
         TDirectoryLister lister(FRoot.Settings.FollowReparsePoints ? TDirectoryLister::loResolveLinkTargets : TDirectoryLister::loNone);
         if (lister.Open(path) != 0) {
             Flag("read_error");
@@ -144,6 +149,27 @@ private:
             Fields(entry, self.Device);
             FJson.EndObject();
         }
+        return self.Device;
+    }
+
+    // The same from the files the scan kept, when it kept this folder's.
+    std::optional<uint64_t> EnterKept(const TFolderData& folder, uint64_t parentDevice)
+    {
+        TFindRecord self;
+        if (!FRoot.KeptFiles->OwnEntry(&folder, self))
+            return std::nullopt;
+        Fields(self, folder.Parent ? parentDevice : ~self.Device);
+        FJson.EndObject();
+        FRoot.KeptFiles->ForEachEntry(&folder, [&](TKeptFiles::EKind kind, const TFindRecord& entry) {
+            if (kind != TKeptFiles::ekFile) {
+                Excluded(entry.Name);
+                return;
+            }
+            FJson.StartObject();
+            Name(entry.Name);
+            Fields(entry, self.Device);
+            FJson.EndObject();
+        });
         return self.Device;
     }
 

@@ -480,6 +480,7 @@ bool TFolderData::Refresh(bool recursive, int compressionAction, bool evenIfRece
             Root->Rescan();
         return true;
     }
+    Root->KeptFiles.reset(); // its files are listed anew
     const bool uncompress = compressionAction == caUncompress;
     if (compressionAction != caNone && SetCompressionOf(lister.Fd(), uncompress))
         SetCompressedBit(Attributes, !uncompress);

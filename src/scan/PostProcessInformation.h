@@ -34,6 +34,9 @@ struct TPostProcessInformation {
     QString UsersFile;
     QString NcduFile;
     bool PrintFirstLevelOnly = false;
+    // The scan keeps every file it lists for the ncdu export, which then
+    // need not list the folders again.
+    bool KeepFiles = false;
     // The printer the report goes to, named with the outputs when the scan
     // starts (a PDF file is numbered like the other files); empty: the option's.
     QString PrinterName;

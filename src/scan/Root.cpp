@@ -1,5 +1,6 @@
 #include "Root.h"
 
+#include "KeptFiles.h"
 #include "Roots.h"
 #include "ScanJob.h"
 #include "lib/CallAwayFromEvents.h"
@@ -270,7 +271,10 @@ bool TRoot::Scan(const TScanSettings& settings, TFolderData* startFolder, const 
     ScanTop = folder;
     FBranchUpdates.clear(); // stopped above
     FFullScan = true;
-    QueueJob(folder);
+    const bool keepFiles = !startFolder && PostProcessing && PostProcessing->KeepFiles
+        && (PostProcessing->AllFlags() & TPostProcessInformation::ppNcdu);
+    KeptFiles = keepFiles ? std::make_shared<TKeptFiles>() : nullptr;
+    QueueJob(folder, false, 0, {}, -1, KeptFiles);
     emit Roots.ScanStarted(this);
     return true;
 }
@@ -304,9 +308,10 @@ void TRoot::EnsurePool()
     FPool->SetPriority(Settings.Priority);
 }
 
-void TRoot::QueueJob(TFolderData* folder, bool isRescan, int compressionAction, std::string path, int parentFd)
+void TRoot::QueueJob(TFolderData* folder, bool isRescan, int compressionAction, std::string path, int parentFd,
+                     std::shared_ptr<TKeptFiles> kept)
 {
-    auto job = std::make_shared<TScanJob>(folder, compressionAction, isRescan, std::move(path), parentFd);
+    auto job = std::make_shared<TScanJob>(folder, compressionAction, isRescan, std::move(path), parentFd, std::move(kept));
     if (isRescan) {
         FBranchUpdates.push_back(folder);
         job->SetOnFinished([alive = std::weak_ptr<TRoot*>(FAlive)](TBasicWorkItem& item) {
@@ -329,6 +334,7 @@ bool TRoot::Rescan()
 
 void TRoot::UpdateBranch(TFolderData* folder, int compressionAction)
 {
+    KeptFiles.reset(); // no longer what the disk holds
     Roots.InsertNewNodes(); // children still on their way join before they go
     GetTopFiles().RemovePath(folder->GetFullPath()); // the job considers them again
     BringBackTakenOut(folder->GetFullPathBytes(), true);

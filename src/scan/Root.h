@@ -18,6 +18,7 @@
 namespace kelvane {
 
 class TRoots;
+class TKeptFiles;
 
 // Texts of a node that are slow to get, asked for only by views and exports:
 // computed once, kept beside the tree (most nodes are never shown).
@@ -61,7 +62,9 @@ public:
     bool PromptForShareCredentials();
     // isRescan: a branch update of folder (user-interface thread): when it
     // ends, every ancestor moves by new - old and the branch joins the tree.
-    void QueueJob(TFolderData* folder, bool isRescan = false, int compressionAction = 0, std::string path = {}, int parentFd = -1);
+    // kept: where the job keeps the files it lists, or null.
+    void QueueJob(TFolderData* folder, bool isRescan = false, int compressionAction = 0, std::string path = {}, int parentFd = -1,
+                  std::shared_ptr<TKeptFiles> kept = {});
     // Scans the whole root again with the settings of its last scan and no
     // outputs. False when the root path cannot be listed.
     bool Rescan();
@@ -135,6 +138,10 @@ public:
     std::atomic<TFolderData*> LastErrorFolder{nullptr};
     int SettledMax = 0;
     std::optional<TPostProcessInformation> PostProcessing;
+    // The files the last full scan listed, when its outputs asked to keep
+    // them; dropped once the tree changes after that scan (user-interface
+    // thread; the scan's jobs hold their own reference).
+    std::shared_ptr<TKeptFiles> KeptFiles;
     QString VolumeLabel;
     QString Filesystem;
     std::atomic<int32_t> ExcludedObjects{0};

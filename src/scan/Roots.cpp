@@ -251,6 +251,7 @@ void TRoots::RemoveNode(TFolderData* node, bool subtract)
         return; // not in the tree (a file of the details list)
     InsertNewNodes(); // children still on their way go with their folder
     TRoot& root = *node->Root;
+    root.KeptFiles.reset(); // may name this node
     TFolderData* drifted = nullptr;
     if (subtract && node->IsFolder() && !node->IsFilesItem()) {
         // The folder's directory entry goes too: one folder in the parent's

@@ -2,6 +2,7 @@
 
 #include "FolderTally.h"
 #include "FolderData.h"
+#include "KeptFiles.h"
 #include "Root.h"
 #include "Roots.h"
 #include "lib/platform/DirectoryLister.h"
@@ -42,7 +43,8 @@ QString LinkTarget(const std::string& path)
 
 } // namespace
 
-TScanJob::TScanJob(TFolderData* folder, int compressionAction, bool isRescan, std::string path, int parentFd)
+TScanJob::TScanJob(TFolderData* folder, int compressionAction, bool isRescan, std::string path, int parentFd,
+                   std::shared_ptr<TKeptFiles> kept)
     : Folder(folder)
     , Root(folder->Root)
     , IsRescan(isRescan)
@@ -50,6 +52,7 @@ TScanJob::TScanJob(TFolderData* folder, int compressionAction, bool isRescan, st
     , Generation(folder->Root->Generation.load())
     , Path(std::move(path))
     , FParentFd(parentFd)
+    , FKept(std::move(kept))
 {
     folder->SetScanning(true);
     if (isRescan) {
@@ -101,6 +104,7 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
     }
 
     TDirectoryLister lister(settings.FollowReparsePoints ? TDirectoryLister::loResolveLinkTargets : TDirectoryLister::loNone);
+    TKeptFiles::TListing kept;
     if (list) {
         // A plain subfolder's device and inode came with its parent's listing.
         TFindRecord known;
@@ -125,6 +129,8 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
         if (list) {
             folder->SetDevice(lister.Self().Device);
             folder->Inode = lister.Self().Inode;
+            if (FKept && !folder->Parent)
+                kept.SetOwnEntry(folder, lister.Self());
         }
     }
 
@@ -136,8 +142,11 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
             if (folder->IsAbortRequested() || IsCancelled())
                 break;
             if (entry.IsDirectory()) {
-                if (!root.ExcludePatterns.IsEmpty() && root.ExcludePatterns.Matches(entry.Name))
+                if (!root.ExcludePatterns.IsEmpty() && root.ExcludePatterns.Matches(entry.Name)) {
+                    if (FKept)
+                        kept.Add(TKeptFiles::ekExcludedFolder, entry);
                     continue;
+                }
                 tally.AddSubfolder();
                 auto* child = new TFolderData(folder, false, std::string(entry.Name), &root);
                 child->PendingListings.store(1, std::memory_order_relaxed);
@@ -153,6 +162,8 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
                 if ((folder->Attributes & faReparsePoint) || folder->IsBelowReparsePoint())
                     child->MarkBelowReparsePoint();
                 child->SetScanning(true);
+                if (FKept)
+                    kept.SetOwnEntry(child, entry);
                 root.Roots.AddNewNode(child, Generation);
                 if (IsCancelled())
                     continue;
@@ -168,7 +179,7 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
                 if (!IsRescan && root.WantsJobs()) {
                     // The queue is short, so few descriptors wait with it.
                     const int parentFd = symlink ? -1 : ::fcntl(lister.Fd(), F_DUPFD_CLOEXEC, 0);
-                    root.QueueJob(child, false, 0, std::move(childPath), parentFd);
+                    root.QueueJob(child, false, 0, std::move(childPath), parentFd, FKept);
                     continue;
                 }
                 ScanFolder(childPath, child, symlink ? -1 : lister.Fd());
@@ -176,7 +187,9 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
             }
             if (CompressionAction != caNone)
                 ApplyCompression(lister.Fd(), entry);
-            tally.AddFile(entry, path, true);
+            const bool counted = tally.AddFile(entry, path, true);
+            if (FKept)
+                kept.Add(counted ? TKeptFiles::ekFile : TKeptFiles::ekExcludedFile, entry);
         }
         if (lister.Error() != 0 && folder->Error == 0) {
             // A listing that broke off (the folder was deleted meanwhile, or
@@ -190,6 +203,8 @@ void TScanJob::ScanFolder(const std::string& path, TFolderData* folder, int pare
 
     if (IsCancelled())
         merge = false;
+    if (FKept)
+        FKept->Take(folder, std::move(kept));
     std::lock_guard lock(root.Lock);
     // Counters of a disk stay far inside the 64-bit range.
     if (merge && tally.MoveInto(*folder) && TFolderTally::WantsFilesItem(*folder)) {

@@ -2,11 +2,13 @@
 #include "SizeData.h"
 #include "lib/WorkItem.h"
 
+#include <memory>
 #include <string>
 
 namespace kelvane {
 
 class TFolderData;
+class TKeptFiles;
 class TRoot;
 struct TFindRecord;
 
@@ -22,7 +24,9 @@ public:
     // parentFd: an open descriptor of its parent folder the job takes over,
     // or -1. Opened below its parent, a folder costs the same at any depth:
     // opened by its path, the system walks every level again.
-    TScanJob(TFolderData* folder, int compressionAction, bool isRescan, std::string path = {}, int parentFd = -1);
+    // kept: where the files listed are kept for an export, or null.
+    TScanJob(TFolderData* folder, int compressionAction, bool isRescan, std::string path = {}, int parentFd = -1,
+             std::shared_ptr<TKeptFiles> kept = {});
     ~TScanJob() override;
     TScanJob(const TScanJob&) = delete;
     TScanJob& operator=(const TScanJob&) = delete;
@@ -39,6 +43,7 @@ public:
 
 private:
     int FParentFd = -1;
+    std::shared_ptr<TKeptFiles> FKept;
     // The folder a scan or branch update started at: it hands its totals to
     // nobody while a branch update moves the ancestors by the difference.
     bool IsJobTop(const TFolderData* node) const;

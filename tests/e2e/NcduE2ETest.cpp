@@ -166,6 +166,26 @@ TEST_F(NcduE2E, OurExportOpensInNcduAndComesBackWithTheSameTotals)
     EXPECT_EQ(Rows(again), scanned);
 }
 
+// With /KEEPFILES the export writes what the scan listed instead of listing
+// the disk again: the same file, to the byte, with filters or without.
+TEST_F(NcduE2E, KeptFilesWriteTheExportTheDiskWould)
+{
+    const QRegularExpression stamp(R"("timestamp":\d+)");
+    for (const QStringList& filters : {QStringList{}, QStringList{"/EXCLUDE", "inner *.txt"}, QStringList{"/FILTER", "*.bin"}}) {
+        SCOPED_TRACE(filters.join(' ').toStdString());
+        const QString listed = Dir.path() + "/listed.ncdu";
+        const QString kept = Dir.path() + "/kept.ncdu";
+        TProgramResult r = Run(filters + QStringList{"/NCDU", listed, Root});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+        r = Run(filters + QStringList{"/KEEPFILES", "/NCDU", kept, Root});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+        const QString fromDisk = QString::fromLatin1(Read(listed)).replace(stamp, "");
+        const QString fromScan = QString::fromLatin1(Read(kept)).replace(stamp, "");
+        EXPECT_EQ(fromScan.toStdString(), fromDisk.toStdString());
+        EXPECT_TRUE(fromScan.contains(R"({"name":"data.bin","asize":3145728,)")) << fromScan.toStdString();
+    }
+}
+
 TEST_F(NcduE2E, ALoadedExportWrittenAgainKeepsItsSizesInNcdu)
 {
     const QString first = Dir.path() + "/first.ncdu";
