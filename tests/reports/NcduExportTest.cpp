@@ -7,6 +7,9 @@
 #include "scan/FolderData.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -187,6 +190,50 @@ TEST_F(NcduExport, AScanWrittenAndReadBackKeepsItsTotals)
     EXPECT_TRUE(loadedAll.Users == scannedAll.Users);
     EXPECT_FALSE(scannedAll.Users.IsEmpty()) << "the owners are compared, not two empty lists";
     EXPECT_EQ(loaded->GetTopFiles().Files().front().Name, "hole.img");
+}
+
+// A scan asked to keep its files writes, from them, the export a second
+// listing of the disk gives; once the tree changes, the disk is listed again.
+TEST_F(NcduExport, KeptFilesWriteWhatTheDiskWould)
+{
+    for (int i = 0; i < 40; ++i) {
+        const std::string folder = "f" + std::to_string(i);
+        MakeFolder(folder);
+        MakeFolder(folder + "/skip");
+        for (int j = 0; j < 5; ++j)
+            MakeFile(folder + "/file" + std::to_string(j) + (j % 2 ? ".tmp" : ".dat"), 100 * i + j);
+    }
+    Settings.ExcludePatterns.SetPatternsText("skip; *.tmp");
+    TPostProcessInformation outputs;
+    outputs.Flags = TPostProcessInformation::ppNcdu;
+    outputs.KeepFiles = true;
+    TRoot* scanned = Scan(Dir.path(), 4, &outputs);
+    ASSERT_NE(scanned, nullptr);
+    ASSERT_NE(scanned->KeptFiles, nullptr);
+    auto written = [&] {
+        const QString file = Dir.path() + "/../kept-" + QString::number(::getpid()) + ".ncdu";
+        EXPECT_EQ(SaveNcduExport(*scanned, file), QString());
+        const QString text = QString::fromLatin1(FileBytes(file));
+        QFile::remove(file);
+        return QString(text).remove(QRegularExpression(R"("timestamp":\d+)"));
+    };
+    const QString fromKept = written();
+    EXPECT_TRUE(fromKept.contains(R"({"name":"file3.tmp","excluded":"pattern"})")) << fromKept.toStdString();
+    EXPECT_TRUE(fromKept.contains(R"({"name":"skip","excluded":"pattern"})"));
+
+    // A file joins f7; the folder keeps its time, which the export writes.
+    struct stat before;
+    ASSERT_EQ(::stat(Path("f7").c_str(), &before), 0);
+    MakeFile("f7/new.dat", 4242);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("f7").c_str(), times, 0), 0);
+    TFolderData* f7 = scanned->FindFolder(Path("f7/"));
+    ASSERT_NE(f7, nullptr);
+    f7->Refresh(false);
+    EXPECT_EQ(scanned->KeptFiles, nullptr);
+    const QString fromDisk = written();
+    EXPECT_TRUE(fromDisk.contains(R"({"name":"new.dat","asize":4242,)"));
+    EXPECT_EQ(QString(fromDisk).remove(QRegularExpression(R"(,\{"name":"new\.dat"[^}]*\})")).toStdString(), fromKept.toStdString());
 }
 
 // A loaded report has no files to list: each folder carries what it adds

@@ -33,12 +33,12 @@ protected:
     }
 
     // Scans the path and returns its root once the scan has ended.
-    kelvane::TRoot* Scan(const QString& path, int threads = 0)
+    kelvane::TRoot* Scan(const QString& path, int threads = 0, const kelvane::TPostProcessInformation* outputs = nullptr)
     {
         Roots->ThreadLimit = threads;
         bool ended = false;
         auto connection = QObject::connect(Roots.get(), &kelvane::TRoots::ScanEnded, [&] { ended = true; });
-        const auto roots = Roots->ScanPath(path, Settings);
+        const auto roots = Roots->ScanPath(path, Settings, outputs);
         QElapsedTimer timer;
         timer.start();
         while (!roots.empty() && !ended && timer.elapsed() < 60000)
