@@ -52,7 +52,7 @@ test-tsan: deps
 # The report readers under libFuzzer for a bounded time, seeded with reports
 # and a history file the built program writes; then the ncdu export reader,
 # seeded with exports of ncdu and of ours (plain and compressed), for a third
-# of the time.
+# of the time. An input that takes a minute is a hang and fails the run.
 NCDU_FUZZ_SECONDS = $(shell echo $$(( $(FUZZ_SECONDS) / 3 )))
 test-fuzz: test-release
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_FUZZ=ON -DKELVANE_BENCH=OFF
@@ -66,9 +66,9 @@ test-fuzz: test-release
 	ncdu --ignore-config -0 -e -o $(FUZZ_BUILD)/ncdu-corpus/cmake.ncdu cmake
 	ncdu --ignore-config -0 -o- scripts | zstd -q > $(FUZZ_BUILD)/ncdu-corpus/scripts.ncdu.zst
 	ncdu --ignore-config -0 -o- docs | gzip > $(FUZZ_BUILD)/ncdu-corpus/docs.ncdu.gz
-	./$(FUZZ_BUILD)/bin/report_fuzzer $(FUZZ_BUILD)/corpus -max_total_time=$$(( $(FUZZ_SECONDS) - $(NCDU_FUZZ_SECONDS) )) -max_len=100000 -print_final_stats=1
+	./$(FUZZ_BUILD)/bin/report_fuzzer $(FUZZ_BUILD)/corpus -max_total_time=$$(( $(FUZZ_SECONDS) - $(NCDU_FUZZ_SECONDS) )) -max_len=100000 -timeout=60 -print_final_stats=1
 	UBSAN_OPTIONS=suppressions=$(CURDIR)/tests/reports/ubsan-rapidjson.supp \
-	  ./$(FUZZ_BUILD)/bin/ncdu_fuzzer $(FUZZ_BUILD)/ncdu-corpus -max_total_time=$(NCDU_FUZZ_SECONDS) -max_len=100000 -print_final_stats=1
+	  ./$(FUZZ_BUILD)/bin/ncdu_fuzzer $(FUZZ_BUILD)/ncdu-corpus -max_total_time=$(NCDU_FUZZ_SECONDS) -max_len=100000 -timeout=60 -print_final_stats=1
 
 bench: build
 	bash bench/run.sh

@@ -137,6 +137,10 @@ private:
         }
         const qint64 n = FInput.read(FBuffer.get(), qint64(ChunkBytes));
         if (n <= 0) {
+            // A failed read may have written part of the buffer (a
+            // decompressor that met corrupt data): the end mark goes back,
+            // or the parser would read the same byte for ever.
+            *FEnd = 0;
             FStop = n < 0 ? stReadFailed : stEnd;
             return;
         }

@@ -317,6 +317,9 @@ TEST_F(NcduExport, BadExportsGiveAClearErrorAndChangeNothing)
         {"a lone surrogate", head + "{\"name\":\"\\ud800\"}" + tail, "The surrogate pair in string is invalid."},
         {"zstd magic only", "\x28\xB5\x2F\xFD", "The compressed data ends before its end"},
         {"gzip garbage", "\x1F\x8B garbage", "Invalid gzip data"},
+        // Line breaks come out, then the data turns corrupt in the same read.
+        {"gzip broken after its first bytes",
+         QByteArray("\x1F\x8B\x08\0\0\0\0\0\0\xFF\0\x40\0\xBF\xFF", 15) + QByteArray(64, '\r') + "\x07", "gzip"},
     };
     for (const TBadCase& c : cases) {
         QString error;
