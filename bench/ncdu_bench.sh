@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# ncdu exports: reading ours against "ncdu -f file -o /dev/null" side by side,
-# on the export ncdu writes of the scan benchmark's tree and on a larger
-# synthetic one; writing (/NCDU, also with /KEEPFILES) against "ncdu -o" on
-# the tree; and the peak memory of reading an export of ten million files,
-# which holds the tree of folders only.
+# ncdu exports: reading ours against "ncdu -f file -o /dev/null" side by
+# side, on the export ncdu writes of the scan benchmark's tree and on two
+# larger synthetic ones (2 and 10 million files); writing (/NCDU, also with
+# /KEEPFILES) against "ncdu -o" on the tree; and the peak memory of reading
+# an export of ten million files, which holds the tree of folders only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -32,9 +32,12 @@ for name, median in results.items():
 PY
 }
 
-for export in tree big; do
+python3 bench/make_ncdu_export.py "$WORK/ten-million.ncdu" 10000000 20000
+for export in tree big ten-million; do
     FILE="$WORK/$export.ncdu"
-    hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$OUT/ncdu-read-$export.json" \
+    runs=$RUNS
+    [ "$export" = ten-million ] && runs=3
+    hyperfine -N --warmup 1 --runs "$runs" --export-json "$OUT/ncdu-read-$export.json" \
         -n dromlet "$DROMLET /NOGUI /OPEN $FILE" \
         -n ncdu "ncdu --ignore-config -0 -f $FILE -o /dev/null" >/dev/null
     ratio "$OUT/ncdu-read-$export.json" "reading $export.ncdu ($(du -h "$FILE" | cut -f1))"
@@ -50,6 +53,5 @@ rm -f /dev/shm/kelvane-bench.ncdu /dev/shm/ncdu-bench.ncdu
 # Memory: ten million files in as many folders as above take no more than
 # two million do, beyond the folders themselves.
 peak() { /usr/bin/time -f %M "$DROMLET" /NOGUI /OPEN "$1" 2>&1 >/dev/null | tail -1; }
-python3 bench/make_ncdu_export.py "$WORK/ten-million.ncdu" 10000000 20000
 echo "peak memory reading $FILES files: $(peak "$WORK/big.ncdu") KB; 10,000,000 files: $(peak "$WORK/ten-million.ncdu") KB (20,000 folders each)"
 rm -f "$WORK/ten-million.ncdu"
