@@ -119,8 +119,10 @@ bool TProgramRun::ScanPath(const QString& path, const TPostProcessInformation* p
 
 void TProgramRun::RootScanEnded(TRoot* root)
 {
-    if (root->Aborted)
+    if (root->Aborted) {
+        root->KeptFiles.reset();
         return; // a stopped scan exports nothing
+    }
     NoteUnreadableFolders(*root);
     SortBranch(root->RootFolder.get(), FOptions.SortType, FOptions.ViewType);
     if (FRun.Unattended || FRun.NoWindow || FRun.ExpandLevel > 1 || !root->RootFolder->IsExpanded()) {
