@@ -51,6 +51,7 @@ struct TWorkerThreadPool::TShared : std::enable_shared_from_this<TShared> {
     int CpuLimit = 80;
     unsigned HardTerminateTimeout = 3000;
     Clock::time_point LastStart{};
+    int Cores = ProcessorCount();
 
     // All below run with Lock held.
     void Post(std::function<void()> call)
@@ -98,9 +99,11 @@ struct TWorkerThreadPool::TShared : std::enable_shared_from_this<TShared> {
         return false;
     }
 
-    // Whether the busy workers spent less than half of the time since the
-    // last reading on the processor: they wait for disks or servers, and one
-    // more worker adds requests in flight, not load. Read at most every 10 ms.
+    // Whether the busy workers spent less than half of the processor time
+    // they could have had since the last reading (no more than the cores
+    // give): they wait for disks or servers, and one more worker adds
+    // requests in flight, not load. Workers that only wait for a core are
+    // not waiting. Read at most every 10 ms.
     bool WorkersMostlyWait(Clock::time_point now)
     {
         if (!CpuTimeSource || (HasCpuReading && now - LastCpuReading < std::chrono::milliseconds(10)))
@@ -113,7 +116,8 @@ struct TWorkerThreadPool::TShared : std::enable_shared_from_this<TShared> {
         LastCpuTime = cpu;
         HasCpuReading = true;
         const auto busy = std::count_if(Workers.begin(), Workers.end(), [](const auto& w) { return !w->Idle; });
-        return hadReading && busy > 0 && used * 2 < wall * busy;
+        const int64_t couldUse = wall * std::min<int64_t>(busy, Cores);
+        return hadReading && busy > 0 && used * 2 < couldUse;
     }
 
     void MaybeStartWorker()

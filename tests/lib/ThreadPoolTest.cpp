@@ -105,14 +105,13 @@ bool WaitFor(Pred pred, std::chrono::milliseconds limit = 60s)
 struct PoolFixture : ::testing::Test {
     std::shared_ptr<TManualDispatcher> Dispatcher = std::make_shared<TManualDispatcher>();
     std::atomic<int> Load{0};
-    // Whether the workers compute (the process's processor time runs as fast
-    // as the wall clock on sixteen processors) or wait (it stands still).
-    std::atomic<bool> Computing{true};
+    // How many processors' worth of time the process computes: 16 (the
+    // workers compute), 0 (they wait: the time stands still), or the
+    // machine's count (every core is taken).
+    std::atomic<int> CpuRate{16};
     std::unique_ptr<TWorkerThreadPool> Pool = std::make_unique<TWorkerThreadPool>(
         nullptr, Dispatcher, [this] { return Load.load(); },
-        [this] {
-            return Computing ? 16 * std::chrono::steady_clock::now().time_since_epoch().count() : int64_t(0);
-        });
+        [this] { return CpuRate * std::chrono::steady_clock::now().time_since_epoch().count(); });
     int AllDone = 0;
 
     void SetUp() override { Pool->SetOnAllDone([this] { ++AllDone; }); }
@@ -261,15 +260,24 @@ TEST_F(PoolFixture, WaitingWorkersGetCompanyWhateverTheLoad)
     TGate gate;
     std::atomic<int> started{0};
     Load = 100;
-    Computing = false;
+    CpuRate = 0;
     // Items wait in the queue while every worker waits for its disk: the
     // pool starts more workers on its own, without new items coming.
-    for (int i = 0; i < 6; ++i)
+    const int waiting = 2 * ProcessorCount() + 2;
+    for (int i = 0; i < waiting; ++i)
         Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) {
             ++started;
             gate.Wait();
         }));
-    EXPECT_TRUE(WaitFor([&] { return started == 6; }, 2s)) << started << " of 6 started";
+    EXPECT_TRUE(WaitFor([&] { return started == waiting; }, 2s)) << started << " of " << waiting << " started";
+    // Now every core computes: more workers than cores only wait for a
+    // core, which is no reason for company.
+    CpuRate = ProcessorCount();
+    std::this_thread::sleep_for(30ms); // a reading with the new rate
+    for (int i = 0; i < 4; ++i)
+        Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) { ++started; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(Pool->ThreadCount(), waiting);
     gate.Open();
     Drain();
     EXPECT_EQ(AllDone, 1);
