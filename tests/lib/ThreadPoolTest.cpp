@@ -273,11 +273,13 @@ TEST_F(PoolFixture, WaitingWorkersGetCompanyWhateverTheLoad)
     // Now every core computes: more workers than cores only wait for a
     // core, which is no reason for company.
     CpuRate = ProcessorCount();
-    std::this_thread::sleep_for(30ms); // a reading with the new rate
+    std::this_thread::sleep_for(30ms);
+    // A worker started as the last item was taken may stand idle; it counts.
+    const int workers = Pool->ThreadCount();
     for (int i = 0; i < 4; ++i)
         Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) { ++started; }));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(Pool->ThreadCount(), waiting);
+    EXPECT_EQ(Pool->ThreadCount(), workers);
     gate.Open();
     Drain();
     EXPECT_EQ(AllDone, 1);
