@@ -274,10 +274,11 @@ TEST_F(PoolFixture, WaitingWorkersGetCompanyWhateverTheLoad)
     // core, which is no reason for company.
     CpuRate = ProcessorCount();
     std::this_thread::sleep_for(30ms);
-    // A worker started as the last item was taken may stand idle; it counts.
+    // A worker started as the last item was taken may stand idle: it takes
+    // one of these, and the others wait in the queue with no company.
     const int workers = Pool->ThreadCount();
-    for (int i = 0; i < 4; ++i)
-        Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) { ++started; }));
+    for (int i = 0; i < workers - waiting + 4; ++i)
+        Pool->AddWorkItem(std::make_shared<TLambdaItem>([&](TLambdaItem&) { gate.Wait(); }));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(Pool->ThreadCount(), workers);
     gate.Open();
