@@ -140,14 +140,10 @@ private:
                     Excluded(entry.Name);
                 continue;
             }
-            if (!CountFile(FRoot, entry, counted, false)) {
+            if (CountFile(FRoot, entry, counted, false))
+                File(entry, self.Device);
+            else
                 Excluded(entry.Name);
-                continue;
-            }
-            FJson.StartObject();
-            Name(entry.Name);
-            Fields(entry, self.Device);
-            FJson.EndObject();
         }
         return self.Device;
     }
@@ -161,14 +157,10 @@ private:
         Fields(self, folder.Parent ? parentDevice : ~self.Device);
         FJson.EndObject();
         FRoot.KeptFiles->ForEachEntry(&folder, [&](TKeptFiles::EKind kind, const TFindRecord& entry) {
-            if (kind != TKeptFiles::ekFile) {
+            if (kind == TKeptFiles::ekFile)
+                File(entry, self.Device);
+            else
                 Excluded(entry.Name);
-                return;
-            }
-            FJson.StartObject();
-            Name(entry.Name);
-            Fields(entry, self.Device);
-            FJson.EndObject();
         });
         return self.Device;
     }
@@ -210,6 +202,14 @@ private:
     {
         FJson.Key(key);
         FJson.Bool(true);
+    }
+
+    void File(const TFindRecord& entry, uint64_t folderDevice)
+    {
+        FJson.StartObject();
+        Name(entry.Name);
+        Fields(entry, folderDevice);
+        FJson.EndObject();
     }
 
     void Excluded(std::string_view name)

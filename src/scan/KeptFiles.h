@@ -31,7 +31,6 @@ public:
         // The folder's own entry, as its parent's listing or its own
         // opening saw it.
         void SetOwnEntry(const TFolderData* folder, const TFindRecord& entry);
-        bool IsEmpty() const { return FEntries.empty() && FOwnEntries.empty(); }
 
     private:
         friend class TKeptFiles;
