@@ -53,8 +53,24 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 
+# SMB_DELAY_MS: a proxy holds every packet back that long each way, as a
+# network would (0: straight to the server on loopback).
+SMB_DELAY_MS=${SMB_DELAY_MS:-0}
+if [ "$SMB_DELAY_MS" != 0 ]; then
+    SERVER_PORT=$PORT
+    PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+    python3 bench/latency_proxy.py "$PORT" "$SERVER_PORT" "$SMB_DELAY_MS" &
+    PROXY=$!
+    trap 'kill $PROXY; cleanup' EXIT
+    for _ in $(seq 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
+        sleep 0.1
+    done
+fi
+
 SHARE="//127.0.0.1:$PORT/tree"
 hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$OUT/smb.json" \
     -n dromlet "$DROMLET /NOGUI $SHARE" \
+    -n "dromlet, one context" "env KELVANE_SMB_HELPERS=0 $DROMLET /NOGUI $SHARE" \
     -n smbclient "smbclient -N -p $PORT //127.0.0.1/tree -c 'recurse; ls'" >/dev/null
-python3 bench/medians.py "$OUT/smb.json" "smb share ($SMB_FOLDERS folders, $SMB_FILES files)" dromlet
+python3 bench/medians.py "$OUT/smb.json" "smb share ($SMB_FOLDERS folders, $SMB_FILES files, ${SMB_DELAY_MS} ms each way)" dromlet

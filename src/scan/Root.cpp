@@ -8,6 +8,7 @@
 #include "lib/platform/ErrorCodes.h"
 #include "lib/platform/FileSystem.h"
 #include "lib/platform/Paths.h"
+#include "lib/platform/SmbHelperPool.h"
 #include "lib/platform/SmbSession.h"
 #include "lib/platform/VolumeInformation.h"
 
@@ -459,9 +460,10 @@ void TRoot::SetAutomaticUpdates(bool on)
 
 bool TRoot::WantsJobs() const
 {
-    // Requests to a share pass one at a time through the one SMB connection:
-    // more threads would only wait for each other.
-    if (OnShare)
+    // Without helper processes, requests to a share pass one at a time
+    // through the program's one SMB connection: more threads would only wait
+    // for each other.
+    if (OnShare && !TSmbHelperPool::Instance().Available())
         return false;
     return FPool->Queued() < FPool->ThreadLimit();
 }

@@ -18,6 +18,11 @@ class TProgramRunner {
 public:
     TProgramRunner();
     TProgramResult Run(const QStringList& arguments, int timeoutMs = 60000, const QProcessEnvironment* extra = nullptr);
+    // Runs another build of the program (a copy elsewhere) the same way.
+    TProgramResult RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = 60000)
+    {
+        return Start(program, arguments, timeoutMs, nullptr);
+    }
     // Passes the arguments as the exact bytes given (QProcess would encode
     // them as UTF-8 text), through a shell script in the home folder.
     TProgramResult RunBytes(const QList<QByteArray>& arguments, int timeoutMs = 60000);

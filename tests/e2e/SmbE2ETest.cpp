@@ -55,6 +55,16 @@ TEST(SmbE2E, UnattendedServerScanReportsEachShare)
     EXPECT_TRUE(report.contains("Files=\"3\"")) << report.left(2000).toStdString();
     EXPECT_FALSE(QFile::exists(out.path() + "/r_2.xml"));
 
+    // Without its helper program beside it, the program lists the share in
+    // its own process and reports the same tree.
+    QTemporaryDir alone;
+    ASSERT_TRUE(QFile::copy(DROMLET_PATH, alone.path() + "/dromlet"));
+    const auto single = runner.RunProgram(alone.path() + "/dromlet", {"/NOGUI", "/XML", out.path() + "/alone.xml", server.Share("pub")});
+    EXPECT_EQ(single.ExitCode, 0) << single.Err.toStdString();
+    const QByteArray aloneReport = ReadAll(out.path() + "/alone.xml");
+    EXPECT_EQ(aloneReport.count("<Folder"), report.count("<Folder"));
+    EXPECT_TRUE(aloneReport.contains("Files=\"3\"")) << aloneReport.left(2000).toStdString();
+
     // A report of a share root reads back and writes the same tree.
     const auto reread = runner.Run({"/NOGUI", "/OPEN", out.path() + "/r.xml", "/XML", out.path() + "/again.xml"}, 60000);
     EXPECT_EQ(reread.ExitCode, 0) << reread.Err.toStdString();

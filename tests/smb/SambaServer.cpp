@@ -248,6 +248,21 @@ void SambaServer::Freeze()
     SignalTree(FRpc, SIGSTOP);
 }
 
+int SambaServer::DropConnections()
+{
+    std::vector<pid_t> tree;
+    CollectChildren(FSmbd, tree);
+    int dropped = 0;
+    for (const pid_t child : tree) {
+        // Connections are served by children named like the server; its
+        // helpers (smbd-notifyd, cleanupd) are left running.
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(child));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "smbd" && ::kill(child, SIGKILL) == 0)
+            ++dropped;
+    }
+    return dropped;
+}
+
 void SambaServer::Kill()
 {
     KillTree(FSmbd);

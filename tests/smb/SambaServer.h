@@ -31,6 +31,9 @@ public:
     // Stops them without ending them (SIGSTOP): connections stay open and
     // nothing answers. Kill() still ends them.
     void Freeze();
+    // Ends the processes that serve the open connections (SIGKILL); the
+    // server takes new ones. Returns how many there were.
+    int DropConnections();
 
     int Port() const { return FPort; }
     // "//host:port" and "//host:port/share".

@@ -1,4 +1,6 @@
 #include "SambaServer.h"
+#include "lib/platform/DirectoryLister.h"
+#include "lib/platform/SmbHelperPool.h"
 #include "lib/platform/SmbSession.h"
 #include "scan/FolderData.h"
 #include "scan/Roots.h"
@@ -7,12 +9,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kelvane;
@@ -26,6 +30,15 @@ void WriteFile(const std::string& path, size_t size)
     const std::string data(size, 'k');
     ASSERT_EQ(::write(fd, data.data(), data.size()), ssize_t(data.size()));
     ::close(fd);
+}
+
+// Folders of the branch whose listing failed.
+int FailedFolders(const TFolderData& folder)
+{
+    int failed = folder.Error != 0;
+    for (const TFolderData* child : folder.Children())
+        failed += FailedFolders(*child);
+    return failed;
 }
 
 struct TScanOutcome {
@@ -86,14 +99,7 @@ protected:
         EXPECT_LT(top.SizeData().Files, 400);
         // What could not be listed says so: the share itself, or the folders
         // whose turn came after the server went.
-        int failed = 0;
-        std::function<void(const TFolderData&)> count = [&](const TFolderData& folder) {
-            failed += folder.Error != 0;
-            for (const TFolderData* child : folder.Children())
-                count(*child);
-        };
-        count(top);
-        EXPECT_GT(failed, 0) << "a scan cut short by the server must not pass for a complete one";
+        EXPECT_GT(FailedFolders(top), 0) << "a scan cut short by the server must not pass for a complete one";
     }
 
     // Scans the path and waits (bounded) until every root has ended.
@@ -198,6 +204,63 @@ TEST_F(SmbScan, FolderOfAShareScansAsItsOwnRoot)
     EXPECT_EQ(b->GetFullPath(), Server->Share("pub") + "/a/b/");
     EXPECT_EQ(b->Error, 0);
     EXPECT_EQ(b->SizeData().Files, 2) << "a name with % and ? is listed like any other";
+}
+
+// A share's folders are listed by several helper processes at once and add
+// up like the same folders on the local disk; connections the server drops
+// between two scans are made anew instead of failing folders.
+TEST_F(SmbScan, HelpersListAShareAtOnceAndReconnectWhenDropped)
+{
+    const std::string many = Server->PublicFolder() + "/many";
+    for (int i = 0; i < 40; ++i)
+        WriteFile(many + "/d" + std::to_string(i) + "/e/f", size_t(i + 1));
+    const TScanOutcome local = Scan(QString::fromStdString(many));
+    ASSERT_EQ(local.Roots.size(), 1u);
+    const TSizeData want = local.Roots[0]->RootFolder->SizeData();
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "after the server dropped every connection" : "first scan");
+        if (dropped) {
+            ASSERT_GT(Server->DropConnections(), 1);
+            QThread::msleep(100);
+        }
+        Roots = std::make_unique<TRoots>();
+        const TScanOutcome smb = Scan(Server->Share("pub") + "/many");
+        ASSERT_EQ(smb.Roots.size(), 1u) << smb.Failed.join('\n').toStdString();
+        const TFolderData& top = *smb.Roots[0]->RootFolder;
+        EXPECT_EQ(FailedFolders(top), 0);
+        EXPECT_EQ(top.SizeData().Files, want.Files);
+        EXPECT_EQ(top.SizeData().Folders, want.Folders);
+        EXPECT_EQ(top.SizeData().Size, want.Size);
+        EXPECT_GE(TSmbHelperPool::Instance().Running(), 2) << TSmbHelperPool::Instance().Why();
+    }
+    std::filesystem::remove_all(many);
+}
+
+// A server that stops answering holds up the listings asked of it, not
+// those of other servers meanwhile.
+TEST_F(SmbScan, FrozenServerHoldsUpOnlyItsOwnListings)
+{
+    SambaServer frozen(QStringLiteral("localhost"));
+    ASSERT_EQ(frozen.Start(), QString());
+    TSmbSession::Instance().SetTimeout(6000);
+    frozen.Freeze();
+    int32_t frozenError = 0;
+    std::thread waiting([&] {
+        TDirectoryLister lister;
+        TFindRecord known;
+        known.Attributes = faDirectory;
+        frozenError = lister.Open((frozen.Share("pub") + "/").toStdString(), &known);
+    });
+    QThread::msleep(300); // its request is on its way
+    QElapsedTimer timer;
+    timer.start();
+    const TScanOutcome smb = Scan(Server->Share("pub"));
+    const qint64 took = timer.elapsed();
+    waiting.join();
+    ASSERT_EQ(smb.Roots.size(), 1u) << smb.Failed.join('\n').toStdString();
+    EXPECT_EQ(FailedFolders(*smb.Roots[0]->RootFolder), 0);
+    EXPECT_LT(took, 4000) << "the other server's scan waited for the frozen one";
+    EXPECT_NE(frozenError, 0);
 }
 
 // A server that dies or stops answering mid-scan ends the scan instead of

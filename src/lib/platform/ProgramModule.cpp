@@ -5,9 +5,6 @@
 
 namespace kelvane {
 
-namespace {
-
-// The folder of the running program, wherever it was started from.
 std::string ProgramFolder()
 {
     char self[4096];
@@ -15,8 +12,6 @@ std::string ProgramFolder()
     const std::string path = n > 0 ? std::string(self, size_t(n)) : std::string();
     return path.substr(0, path.rfind('/') + 1);
 }
-
-} // namespace
 
 void* ProgramModuleFunction(const char* module, const char* function, std::string* why)
 {

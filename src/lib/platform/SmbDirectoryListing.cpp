@@ -3,6 +3,8 @@
 #include "ErrorCodes.h"
 #include "FileTime.h"
 #include "SmbClientLibrary.h"
+#include "SmbHelperChannel.h"
+#include "SmbHelperPool.h"
 #include "SmbSession.h"
 
 #include <cerrno>
@@ -60,6 +62,8 @@ void TSmbDirectoryListing::Close()
             call.Smb().Closedir(call.Context())(call.Context(), FDir);
     }
     FDir = nullptr;
+    FAnswer.clear();
+    FAnswerPos = 0;
 }
 
 int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
@@ -70,16 +74,36 @@ int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
     TSmbSession& session = TSmbSession::Instance();
     if (session.IsGivenUp(path))
         return FError = LastError();
-    const std::string url = SmbUrl(path);
-    const TSmbSession::TCall call = session.Call();
-    if (!call.Context())
-        return FError = LastError();
-    errno = 0;
-    FDir = call.Smb().Opendir(call.Context())(call.Context(), url.c_str());
-    if (!FDir) {
-        FError = LastError();
-        session.NoteFailure(path, errno);
+    int systemError = 0;
+    if (!TSmbHelperPool::Instance().List(path, FAnswer, FError, systemError))
+        return OpenHere(path, self);
+    if (FError) {
+        session.NoteFailure(path, systemError);
+        errno = systemError;
         return FError;
+    }
+    self.Device = FDevice;
+    return 0;
+}
+
+int32_t TSmbDirectoryListing::OpenHere(const std::string& path, TFindRecord& self)
+{
+    Close();
+    FError = 0;
+    FDevice = ShareDevice(path);
+    TSmbSession& session = TSmbSession::Instance();
+    if (session.IsGivenUp(path))
+        return FError = LastError();
+    const std::string url = SmbUrl(path);
+    const bool opened = session.Request([&](const TSmbSession::TCall& call) {
+        FDir = call.Smb().Opendir(call.Context())(call.Context(), url.c_str());
+        return FDir != nullptr;
+    });
+    if (!opened) {
+        const int error = errno;
+        session.NoteFailure(path, error);
+        errno = error;
+        return FError = ErrorCodeFromErrno(error);
     }
     self.Device = FDevice;
     return 0;
@@ -87,6 +111,13 @@ int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
 
 bool TSmbDirectoryListing::Next(TFindRecord& r)
 {
+    if (FAnswerPos < FAnswer.size()) {
+        TMessageReader reader(std::string_view(FAnswer).substr(FAnswerPos));
+        r = reader.Get<TFindRecord>();
+        r.Name = reader.GetText();
+        FAnswerPos = FAnswer.size() - reader.Rest().size();
+        return reader.Ok();
+    }
     if (!FDir)
         return false;
     // The library reads the whole folder when it is opened; what follows
@@ -127,15 +158,24 @@ int32_t SmbStatPath(const std::string& path, TFindRecord& record)
     if (session.IsGivenUp(path))
         return LastError();
     const std::string url = SmbUrl(path);
-    const TSmbSession::TCall call = session.Call();
-    SMBCCTX* context = call.Context();
-    if (!context)
-        return LastError();
     struct stat st {};
-    errno = 0;
-    if (call.Smb().Stat(context)(context, url.c_str(), &st) != 0) {
+    uint32_t attributes = 0;
+    const bool found = session.Request([&](const TSmbSession::TCall& call) {
+        SMBCCTX* context = call.Context();
+        if (call.Smb().Stat(context)(context, url.c_str(), &st) != 0) {
+            if (!errno)
+                errno = ENOENT;
+            return false;
+        }
+        char mode[32] = {};
+        if (call.Smb().Getxattr(context)(context, url.c_str(), "system.dos_attr.mode", mode, sizeof mode - 1) >= 0)
+            attributes = uint32_t(std::strtoul(mode, nullptr, 16)) & KnownAttributes;
+        return true;
+    });
+    if (!found) {
+        const int32_t error = LastError();
         session.NoteFailure(path, errno);
-        return LastError(ENOENT);
+        return error;
     }
     record = TFindRecord{};
     FillTimes(st, record);
@@ -147,9 +187,7 @@ int32_t SmbStatPath(const std::string& path, TFindRecord& record)
     record.Mode = st.st_mode;
     record.Size = S_ISDIR(st.st_mode) ? 0 : int64_t(st.st_size);
     record.AllocatedSize = record.Size;
-    char mode[32] = {};
-    if (call.Smb().Getxattr(context)(context, url.c_str(), "system.dos_attr.mode", mode, sizeof mode - 1) >= 0)
-        record.Attributes = uint32_t(std::strtoul(mode, nullptr, 16)) & KnownAttributes;
+    record.Attributes = attributes;
     if (S_ISDIR(st.st_mode))
         record.Attributes |= faDirectory;
     return 0;
@@ -159,17 +197,12 @@ TDiskSpace SmbDiskSpace(const std::string& path, uint32_t* clusterSize)
 {
     TDiskSpace space;
     std::string url = SmbUrl(path);
-    const TSmbSession::TCall call = TSmbSession::Instance().Call();
-    SMBCCTX* context = call.Context();
-    if (!context)
-        return space;
     struct statvfs vfs {};
-    errno = 0;
-    if (call.Smb().StatVFS(context)(context, url.data(), &vfs) != 0) {
-        if (!errno)
-            errno = EIO;
+    const bool known = TSmbSession::Instance().Request([&](const TSmbSession::TCall& call) {
+        return call.Smb().StatVFS(call.Context())(call.Context(), url.data(), &vfs) == 0;
+    });
+    if (!known)
         return space;
-    }
     const int64_t unit = int64_t(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize);
     space.Total = int64_t(vfs.f_blocks) * unit;
     space.Free = int64_t(vfs.f_bavail) * unit;
@@ -180,26 +213,28 @@ TDiskSpace SmbDiskSpace(const std::string& path, uint32_t* clusterSize)
 
 int32_t ListServerShares(const std::string& server, QStringList& shares)
 {
-    shares.clear();
-    const TSmbSession::TCall call = TSmbSession::Instance().Call();
-    SMBCCTX* context = call.Context();
-    if (!context)
-        return LastError();
     std::string path = server;
     while (path.size() > 2 && path.back() == '/')
         path.pop_back();
-    errno = 0;
-    SMBCFILE* dir = call.Smb().Opendir(context)(context, SmbUrl(path).c_str());
-    if (!dir)
+    const std::string url = SmbUrl(path);
+    const bool listed = TSmbSession::Instance().Request([&](const TSmbSession::TCall& call) {
+        SMBCCTX* context = call.Context();
+        shares.clear();
+        SMBCFILE* dir = call.Smb().Opendir(context)(context, url.c_str());
+        if (!dir)
+            return false;
+        while (const struct smbc_dirent* entry = call.Smb().Readdir(context)(context, dir)) {
+            // Printers, IPC$ and the hidden administrative shares (C$, ADMIN$)
+            // hold nothing of their own to count.
+            const std::string_view name(entry->name);
+            if (entry->smbc_type == SMBC_FILE_SHARE && !name.empty() && !name.ends_with('$'))
+                shares.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        }
+        call.Smb().Closedir(context)(context, dir);
+        return true;
+    });
+    if (!listed)
         return LastError();
-    while (const struct smbc_dirent* entry = call.Smb().Readdir(context)(context, dir)) {
-        // Printers, IPC$ and the hidden administrative shares (C$, ADMIN$)
-        // hold nothing of their own to count.
-        const std::string_view name(entry->name);
-        if (entry->smbc_type == SMBC_FILE_SHARE && !name.empty() && !name.ends_with('$'))
-            shares.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
-    }
-    call.Smb().Closedir(context)(context, dir);
     shares.sort(Qt::CaseInsensitive);
     return 0;
 }

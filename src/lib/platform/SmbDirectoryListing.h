@@ -10,10 +10,9 @@ struct _SMBCFILE;
 
 namespace kelvane {
 
-// Lists one folder of an SMB share through the program's context:
-// one request per folder gives every entry with its size, times and DOS
-// attributes. Owners are not asked for (one request per file); entries carry
-// NoOwnerUid.
+// Lists one folder of an SMB share: one request per folder gives every
+// entry with its size, times and DOS attributes. Owners are not asked for
+// (one request per file); entries carry NoOwnerUid.
 class TSmbDirectoryListing {
 public:
     TSmbDirectoryListing() = default;
@@ -22,8 +21,12 @@ public:
     TSmbDirectoryListing& operator=(const TSmbDirectoryListing&) = delete;
 
     // path: "//server/share/folder/" as bytes. Fills self with the folder's
-    // own record. Returns 0 or the stored error code.
+    // own record. Returns 0 or the stored error code. Listed by a helper
+    // process where one can run, so that several folders are asked for at
+    // once; otherwise, like OpenHere, in this process.
     int32_t Open(const std::string& path, TFindRecord& self);
+    // Lists through this process's one context.
+    int32_t OpenHere(const std::string& path, TFindRecord& self);
     void Close();
     // The next entry other than "." and ".."; false at the end or on error.
     bool Next(TFindRecord& record);
@@ -31,6 +34,10 @@ public:
 
 private:
     _SMBCFILE* FDir = nullptr;
+    // A helper's answer: each entry's record, then its name's length and
+    // bytes (TSmbHelperServer writes them).
+    std::string FAnswer;
+    size_t FAnswerPos = 0;
     uint64_t FDevice = 0;
     int32_t FError = 0;
 };

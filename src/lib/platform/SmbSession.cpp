@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <sys/stat.h>
 
 namespace kelvane {
@@ -145,6 +146,13 @@ void TSmbSession::Remember(const QString& server, const QString& share, const TS
 TSmbCredentials TSmbSession::CredentialsFor(const QString& server, const QString& share)
 {
     QString file;
+    TCredentialsSource source;
+    {
+        std::lock_guard lock(FLock);
+        source = FSource;
+    }
+    if (source)
+        return source(server, share);
     {
         std::lock_guard lock(FLock);
         for (const QString& key : {share.toLower(), QString()}) {
@@ -167,6 +175,12 @@ TSmbCredentials TSmbSession::CredentialsFor(const QString& server, const QString
     QString why;
     const std::optional<QString> secret = KeyringPassword(KeyringService, server, share, &why);
     return secret ? ParseSmbCredentials(*secret) : TSmbCredentials{};
+}
+
+void TSmbSession::SetCredentialsSource(TCredentialsSource source)
+{
+    std::lock_guard lock(FLock);
+    FSource = std::move(source);
 }
 
 void TSmbSession::SetPrompt(TPrompt prompt)
@@ -237,7 +251,36 @@ bool TSmbSession::IsGivenUp(std::string_view path)
 void TSmbSession::SetTimeout(int milliseconds)
 {
     FTimeout = milliseconds;
-    FGeneration.fetch_add(1);
+    ForgetConnections();
+}
+
+namespace {
+
+bool IsConnectionLost(int error)
+{
+    return error == ECONNRESET || error == ECONNABORTED || error == EPIPE || error == ENOTCONN;
+}
+
+} // namespace
+
+bool TSmbSession::Request(const std::function<bool(const TCall& call)>& request)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (attempt > 1) {
+            ForgetConnections();
+            std::this_thread::sleep_for(std::chrono::seconds(attempt - 2));
+        }
+        const TCall call = Call();
+        if (!call.Context())
+            return false;
+        errno = 0;
+        if (request(call))
+            return true;
+        if (!errno)
+            errno = EIO;
+        if (attempt == 3 || !IsConnectionLost(errno))
+            return false;
+    }
 }
 
 TSmbSession::TCall::TCall(TSmbSession& session)

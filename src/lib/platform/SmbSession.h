@@ -58,6 +58,11 @@ public:
     // Keeps the credentials of a share in the keyring for later runs.
     static bool StoreInKeyring(const QString& server, const QString& share, const TSmbCredentials& credentials, QString* error);
 
+    // Where a helper process gets credentials from: the program that started
+    // it. Consulted before anything else when set.
+    using TCredentialsSource = std::function<TSmbCredentials(const QString& server, const QString& share)>;
+    void SetCredentialsSource(TCredentialsSource source);
+
     // Asked, on the thread that scans a share root, when the server refused
     // the credentials it had: returns new ones or nothing (cancelled). Set by
     // the window; unattended runs have none.
@@ -74,6 +79,11 @@ public:
     // How long one request may wait for a server, in milliseconds.
     void SetTimeout(int milliseconds);
     int Timeout() const { return FTimeout.load(); }
+
+    // Changes with every change of credentials or timeout.
+    uint64_t Generation() const { return FGeneration.load(); }
+    // Connections that nothing holds open are dropped before the next call.
+    void ForgetConnections() { FGeneration.fetch_add(1); }
 
     // Every call into libsmbclient goes through one context under one lock:
     // the library keeps per-call scratch memory and settings in globals and
@@ -94,6 +104,12 @@ public:
     };
     TCall Call() { return TCall(*this); }
 
+    // Runs a request (true: done; false: failed with errno set) under a
+    // call guard. A connection the server dropped (its process for us
+    // ended, an idle timeout, a restart) is made anew and the request sent
+    // again, at once and then after a pause, before it counts as failed.
+    bool Request(const std::function<bool(const TCall& call)>& request);
+
 private:
     TSmbSession() = default;
 
@@ -102,6 +118,7 @@ private:
     std::map<std::pair<QString, QString>, TSmbCredentials> FRemembered;
     std::map<std::string, std::chrono::steady_clock::time_point> FGivenUp;
     TPrompt FPrompt;
+    TCredentialsSource FSource;
     std::atomic<int> FTimeout{10000};
     std::atomic<uint64_t> FGeneration{0};
     std::recursive_mutex FCallLock;

@@ -1,0 +1,59 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kelvane {
+
+// Folders of SMB shares are listed by helper processes (dromlet-smb beside
+// the program), each with a libsmbclient context and connections of its own:
+// this build of the library keeps per-call state in globals and offers no
+// thread support, so one process can have only one request in flight, and
+// a share's latency would be paid once per folder, one folder after another.
+// Helpers start when the scan asks for more listings at once than are
+// running, up to Limit(); a helper that dies is replaced on the next call.
+class TSmbHelperPool {
+public:
+    static TSmbHelperPool& Instance();
+
+    // Lists the folder path ("//server/share/folder/") in a helper. Returns
+    // false when no helper can run (the caller lists in its own process);
+    // otherwise error is 0 and answer holds the packed entries (see
+    // TSmbDirectoryListing), or error is the stored error code and
+    // systemError the errno behind it.
+    bool List(const std::string& path, std::string& answer, int32_t& error, int& systemError);
+
+    // At most this many helpers: the environment variable
+    // KELVANE_SMB_HELPERS, else 4; 0 lists every folder in the program.
+    int Limit() const { return FLimit; }
+    // Whether listings go to helpers: the limit allows some and none failed
+    // to start.
+    bool Available();
+    // Helpers running now.
+    int Running();
+    // Why helpers cannot run (empty while they can).
+    std::string Why();
+
+private:
+    TSmbHelperPool();
+    struct THelper {
+        pid_t Pid = -1;
+        int Fd = -1;
+    };
+    bool Acquire(THelper& helper);
+    void Release(const THelper& helper);
+    void Discard(const THelper& helper);
+    bool Start(THelper& helper, std::string& why);
+
+    const int FLimit;
+    std::mutex FLock;
+    std::condition_variable FIdleChanged;
+    std::vector<THelper> FIdle;
+    int FCount = 0; // started and not discarded, idle or busy
+    std::string FWhy;
+};
+
+} // namespace kelvane
