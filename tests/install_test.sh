@@ -7,7 +7,7 @@ stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" --prefix /opt/kelvane --component program >/dev/null
 root="$stage/opt/kelvane"
-for f in bin/dromlet libexec/kelvane/dromlet libexec/kelvane/libkelvane_window.so \
+for f in bin/dromlet libexec/kelvane/dromlet libexec/kelvane/dromlet-smb libexec/kelvane/libkelvane_window.so \
          share/applications/dromlet.desktop share/icons/hicolor/scalable/apps/dromlet.svg; do
   [ -e "$root/$f" ] || { echo "missing: $f" >&2; exit 1; }
 done
