@@ -306,6 +306,10 @@ void TRoot::EnsurePool()
     }
     if (Roots.ThreadLimit > 0)
         FPool->SetThreadLimit(Roots.ThreadLimit);
+    // A share's folders are listed by the helpers: workers beyond them would
+    // only wait for one.
+    if (OnShare && TSmbHelperPool::Instance().Available())
+        FPool->SetThreadLimit(std::min(FPool->ThreadLimit(), TSmbHelperPool::Instance().Limit()));
     FPool->SetPriority(Settings.Priority);
 }
 
