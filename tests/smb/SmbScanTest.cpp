@@ -7,10 +7,13 @@
 #include "scan/ScanSettings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
+#include <barrier>
+#include <csignal>
 #include <functional>
 #include <fcntl.h>
 #include <filesystem>
@@ -206,23 +209,74 @@ TEST_F(SmbScan, FolderOfAShareScansAsItsOwnRoot)
     EXPECT_EQ(b->SizeData().Files, 2) << "a name with % and ? is listed like any other";
 }
 
-// A share's folders are listed by several helper processes at once and add
-// up like the same folders on the local disk; connections the server drops
-// between two scans are made anew instead of failing folders.
-TEST_F(SmbScan, HelpersListAShareAtOnceAndReconnectWhenDropped)
+// Ends this process's SMB helpers (SIGKILL), as an out-of-memory kill would;
+// returns how many there were.
+int KillOwnHelpers()
+{
+    int killed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        QFile stat(QString::fromStdString(entry.path().string() + "/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (text.contains("(dromlet-smb)") && fields.size() > 1 && fields[1].toInt() == ::getpid())
+            killed += ::kill(std::stoi(pid), SIGKILL) == 0;
+    }
+    return killed;
+}
+
+// Listings asked for at once go to several helper processes; a share's
+// folders add up like the same folders on the local disk; connections the
+// server drops and helpers that die between two scans are replaced instead
+// of failing folders.
+TEST_F(SmbScan, HelpersListAtOnceAndAreReplacedWhenTheyOrTheirConnectionsGo)
 {
     const std::string many = Server->PublicFolder() + "/many";
     for (int i = 0; i < 40; ++i)
         WriteFile(many + "/d" + std::to_string(i) + "/e/f", size_t(i + 1));
+
+    constexpr int AtOnce = 4;
+    std::barrier start(AtOnce);
+    std::vector<std::thread> listers;
+    int32_t errors[AtOnce] = {};
+    int entries[AtOnce] = {};
+    for (int i = 0; i < AtOnce; ++i)
+        listers.emplace_back([&, i] {
+            TDirectoryLister lister;
+            TFindRecord known;
+            known.Attributes = faDirectory;
+            start.arrive_and_wait();
+            errors[i] = lister.Open((Server->Share("pub") + "/many/d" + QString::number(i) + "/").toStdString(), &known);
+            for (TFindRecord entry; lister.Next(entry);)
+                entries[i] += entry.Name == "e";
+        });
+    for (std::thread& t : listers)
+        t.join();
+    for (int i = 0; i < AtOnce; ++i) {
+        EXPECT_EQ(errors[i], 0);
+        EXPECT_EQ(entries[i], 1);
+    }
+    EXPECT_GE(TSmbHelperPool::Instance().Running(), 2) << TSmbHelperPool::Instance().Why();
+
     const TScanOutcome local = Scan(QString::fromStdString(many));
     ASSERT_EQ(local.Roots.size(), 1u);
     const TSizeData want = local.Roots[0]->RootFolder->SizeData();
-    for (const bool dropped : {false, true}) {
-        SCOPED_TRACE(dropped ? "after the server dropped every connection" : "first scan");
-        if (dropped) {
-            ASSERT_GT(Server->DropConnections(), 1);
-            QThread::msleep(100);
-        }
+    struct TCase {
+        const char* Name;
+        std::function<void()> Before;
+    } cases[] = {
+        {"first scan", [] {}},
+        {"after the server dropped every connection", [] { ASSERT_GT(Server->DropConnections(), 1); }},
+        {"after the helpers were killed", [] { ASSERT_GE(KillOwnHelpers(), 2); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Before();
+        QThread::msleep(100);
         Roots = std::make_unique<TRoots>();
         const TScanOutcome smb = Scan(Server->Share("pub") + "/many");
         ASSERT_EQ(smb.Roots.size(), 1u) << smb.Failed.join('\n').toStdString();
@@ -231,7 +285,6 @@ TEST_F(SmbScan, HelpersListAShareAtOnceAndReconnectWhenDropped)
         EXPECT_EQ(top.SizeData().Files, want.Files);
         EXPECT_EQ(top.SizeData().Folders, want.Folders);
         EXPECT_EQ(top.SizeData().Size, want.Size);
-        EXPECT_GE(TSmbHelperPool::Instance().Running(), 2) << TSmbHelperPool::Instance().Why();
     }
     std::filesystem::remove_all(many);
 }
@@ -242,7 +295,8 @@ TEST_F(SmbScan, FrozenServerHoldsUpOnlyItsOwnListings)
 {
     SambaServer frozen(QStringLiteral("localhost"));
     ASSERT_EQ(frozen.Start(), QString());
-    TSmbSession::Instance().SetTimeout(6000);
+    constexpr int TimeoutMs = 12000;
+    TSmbSession::Instance().SetTimeout(TimeoutMs);
     frozen.Freeze();
     int32_t frozenError = 0;
     std::thread waiting([&] {
@@ -251,7 +305,10 @@ TEST_F(SmbScan, FrozenServerHoldsUpOnlyItsOwnListings)
         known.Attributes = faDirectory;
         frozenError = lister.Open((frozen.Share("pub") + "/").toStdString(), &known);
     });
-    QThread::msleep(300); // its request is on its way
+    // Its request is on its way once its helper runs.
+    for (int i = 0; i < 200 && TSmbHelperPool::Instance().Running() == 0; ++i)
+        QThread::msleep(50);
+    QThread::msleep(300);
     QElapsedTimer timer;
     timer.start();
     const TScanOutcome smb = Scan(Server->Share("pub"));
@@ -259,7 +316,7 @@ TEST_F(SmbScan, FrozenServerHoldsUpOnlyItsOwnListings)
     waiting.join();
     ASSERT_EQ(smb.Roots.size(), 1u) << smb.Failed.join('\n').toStdString();
     EXPECT_EQ(FailedFolders(*smb.Roots[0]->RootFolder), 0);
-    EXPECT_LT(took, 4000) << "the other server's scan waited for the frozen one";
+    EXPECT_LT(took, TimeoutMs * 2 / 3) << "the other server's scan waited for the frozen one";
     EXPECT_NE(frozenError, 0);
 }
 

@@ -78,6 +78,7 @@ int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
     if (!TSmbHelperPool::Instance().List(path, FAnswer, FError, systemError))
         return OpenHere(path, self);
     if (FError) {
+        FAnswer.clear();
         session.NoteFailure(path, systemError);
         errno = systemError;
         return FError;
@@ -113,9 +114,10 @@ bool TSmbDirectoryListing::Next(TFindRecord& r)
 {
     if (FAnswerPos < FAnswer.size()) {
         TMessageReader reader(std::string_view(FAnswer).substr(FAnswerPos));
-        r = reader.Get<TFindRecord>();
-        r.Name = reader.GetText();
+        r = reader.GetRecord();
         FAnswerPos = FAnswer.size() - reader.Rest().size();
+        if (!reader.Ok())
+            FError = ErrorCodeFromErrno(EIO); // cut short: the folder is not complete
         return reader.Ok();
     }
     if (!FDir)

@@ -43,6 +43,11 @@ bool SendAll(int fd, const char* from, size_t size)
 
 } // namespace
 
+std::string TSmbHelperChannel::Signature()
+{
+    return "dromlet-smb " KELVANE_VERSION " 1";
+}
+
 bool TSmbHelperChannel::Send(EType type, std::string_view payload)
 {
     const THeader header{uint32_t(type), uint32_t(payload.size())};
@@ -63,6 +68,44 @@ void TMessageWriter::PutText(std::string_view text)
 {
     Put(uint32_t(text.size()));
     FBytes.append(text);
+}
+
+void TMessageWriter::PutRecord(const TFindRecord& r)
+{
+    PutText(r.Name);
+    Put(r.Attributes);
+    Put(r.CreationTime);
+    Put(r.LastAccessTime);
+    Put(r.LastWriteTime);
+    Put(r.LastWriteNs);
+    Put(r.Size);
+    Put(r.AllocatedSize);
+    Put(r.Device);
+    Put(r.Inode);
+    Put(r.LinkCount);
+    Put(r.Uid);
+    Put(r.Gid);
+    Put(r.Mode);
+}
+
+TFindRecord TMessageReader::GetRecord()
+{
+    TFindRecord r;
+    r.Name = GetText();
+    r.Attributes = Get<uint32_t>();
+    r.CreationTime = Get<TFileTime>();
+    r.LastAccessTime = Get<TFileTime>();
+    r.LastWriteTime = Get<TFileTime>();
+    r.LastWriteNs = Get<int64_t>();
+    r.Size = Get<int64_t>();
+    r.AllocatedSize = Get<int64_t>();
+    r.Device = Get<uint64_t>();
+    r.Inode = Get<uint64_t>();
+    r.LinkCount = Get<uint32_t>();
+    r.Uid = Get<uint32_t>();
+    r.Gid = Get<uint32_t>();
+    r.Mode = Get<uint32_t>();
+    return r;
 }
 
 void TMessageReader::Take(void* into, size_t size)

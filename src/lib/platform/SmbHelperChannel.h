@@ -1,4 +1,6 @@
 #pragma once
+#include "DirectoryLister.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,12 +13,17 @@ namespace kelvane {
 class TSmbHelperChannel {
 public:
     enum EType : uint32_t {
-        mtReady = 'H',       // helper: the library is loaded, requests may come
+        mtReady = 'H',       // helper: the library is loaded, requests may come (payload: Signature())
+        mtUnable = 'U',      // helper: it cannot list (payload: why)
         mtList = 'L',        // program: list a folder
         mtAskCredentials = 'A', // helper: the library asks for a server's credentials
         mtCredentials = 'C', // program: the answer
         mtListing = 'R',     // helper: the folder's entries or its error
     };
+
+    // What a helper of this very program says when it is ready: a helper of
+    // another version (the program was upgraded while it ran) is not used.
+    static std::string Signature();
 
     explicit TSmbHelperChannel(int fd) : FFd(fd) {}
     int Fd() const { return FFd; }
@@ -39,6 +46,8 @@ public:
         FBytes.append(reinterpret_cast<const char*>(&value), sizeof value);
     }
     void PutText(std::string_view text);
+    // An entry of a listing, field by field.
+    void PutRecord(const TFindRecord& record);
     std::string& Bytes() { return FBytes; }
 
 private:
@@ -58,6 +67,8 @@ public:
         return value;
     }
     std::string_view GetText();
+    // What PutRecord wrote; its name points into the bytes read.
+    TFindRecord GetRecord();
     std::string_view Rest() const { return FBytes.substr(FPos); }
     bool AtEnd() const { return FPos >= FBytes.size(); }
     bool Ok() const { return FOk; }

@@ -27,6 +27,9 @@ constexpr int DefaultLimit = 4;
 // A helper loads libsmbclient and some ninety Samba libraries before it
 // says it is ready: seconds at most, even on a cold disk.
 constexpr int ReadyTimeoutMs = 30000;
+// After no helper could start, the program lists in its own process for a
+// while before it tries again.
+constexpr auto RetryStartAfter = std::chrono::seconds(60);
 
 int LimitFromEnvironment()
 {
@@ -70,13 +73,13 @@ int TSmbHelperPool::Running()
 bool TSmbHelperPool::Available()
 {
     std::lock_guard lock(FLock);
-    return FLimit > 0 && FWhy.empty();
+    return FLimit > 0 && (FCount > 0 || !RecentlyFailed());
 }
 
 std::string TSmbHelperPool::Why()
 {
     std::lock_guard lock(FLock);
-    return FWhy;
+    return RecentlyFailed() ? FWhy : std::string();
 }
 
 bool TSmbHelperPool::Start(THelper& helper, std::string& why)
@@ -112,44 +115,60 @@ bool TSmbHelperPool::Start(THelper& helper, std::string& why)
     }
     TSmbHelperChannel channel(ends[0]);
     pollfd ready{ends[0], POLLIN, 0};
+    int polled;
+    while ((polled = ::poll(&ready, 1, ReadyTimeoutMs)) < 0 && errno == EINTR) {
+    }
     uint32_t type = 0;
-    std::string reason;
-    if (::poll(&ready, 1, ReadyTimeoutMs) != 1 || !channel.Receive(type, reason) || type != TSmbHelperChannel::mtReady
-        || !reason.empty()) {
+    std::string said;
+    const bool answered = polled == 1 && channel.Receive(type, said);
+    if (!answered || type != TSmbHelperChannel::mtReady || said != TSmbHelperChannel::Signature()) {
         EndProcess(pid, ends[0]);
-        why = reason.empty() ? path + " did not start" : reason;
+        if (answered && type == TSmbHelperChannel::mtUnable)
+            why = said;
+        else if (answered)
+            why = path + " belongs to another version of the program";
+        else
+            why = path + " did not start";
         return false;
     }
     helper = {pid, ends[0]};
     return true;
 }
 
-bool TSmbHelperPool::Acquire(THelper& helper)
+bool TSmbHelperPool::RecentlyFailed() const
+{
+    return !FWhy.empty() && Clock::now() - FFailedAt < RetryStartAfter;
+}
+
+bool TSmbHelperPool::Acquire(THelper& helper, bool& started)
 {
     std::unique_lock lock(FLock);
     for (;;) {
-        if (!FWhy.empty())
-            return false;
+        started = false;
         if (!FIdle.empty()) {
             helper = FIdle.back();
             FIdle.pop_back();
             return true;
         }
-        if (FCount < FLimit) {
+        // After a failed start no other is tried for a while (the failure
+        // may pass: too many processes, the program being upgraded); the
+        // callers share the helpers that run, or list in their own process
+        // when none does.
+        const bool mayStart = FCount < FLimit && !RecentlyFailed();
+        if (FCount == 0 && !mayStart)
+            return false;
+        if (mayStart) {
             ++FCount;
             lock.unlock();
             std::string why;
-            if (Start(helper, why))
+            if ((started = Start(helper, why)))
                 return true;
             lock.lock();
             --FCount;
-            // With no helper at all the program lists in its own process;
-            // with some, the callers share those.
-            if (FCount == 0) {
-                FWhy = why;
-                FIdleChanged.notify_all();
-                return false;
-            }
+            FWhy = why;
+            FFailedAt = Clock::now();
+            FIdleChanged.notify_all();
+            continue;
         }
         FIdleChanged.wait(lock);
     }
@@ -174,9 +193,33 @@ bool TSmbHelperPool::List(const std::string& path, std::string& answer, int32_t&
 {
     if (FLimit == 0)
         return false;
-    THelper helper;
-    if (!Acquire(helper))
-        return false;
+    for (;;) {
+        THelper helper;
+        bool started = false;
+        if (!Acquire(helper, started))
+            return false;
+        bool answered = false;
+        if (Ask(helper, path, answer, answered, error, systemError)) {
+            Release(helper);
+            return true;
+        }
+        // The helper died or spoke out of turn. One that died while it
+        // waited for work (killed, out of memory) has its request taken by
+        // another; one that died on the request, or had just started, fails
+        // this folder.
+        Discard(helper);
+        if (answered || started) {
+            answer.clear();
+            systemError = EIO;
+            error = ErrorCodeFromErrno(EIO);
+            return true;
+        }
+    }
+}
+
+bool TSmbHelperPool::Ask(const THelper& helper, const std::string& path, std::string& answer, bool& answered, int32_t& error,
+                         int& systemError)
+{
     TSmbSession& session = TSmbSession::Instance();
     TSmbHelperChannel channel(helper.Fd);
     TMessageWriter request;
@@ -186,6 +229,7 @@ bool TSmbHelperPool::List(const std::string& path, std::string& answer, int32_t&
     bool ok = channel.Send(TSmbHelperChannel::mtList, request.Bytes());
     uint32_t type = 0;
     while (ok && (ok = channel.Receive(type, answer)) && type == TSmbHelperChannel::mtAskCredentials) {
+        answered = true;
         TMessageReader asked(answer);
         const std::string_view server = asked.GetText();
         const std::string_view share = asked.GetText();
@@ -197,19 +241,12 @@ bool TSmbHelperPool::List(const std::string& path, std::string& answer, int32_t&
         reply.PutText(credentials.Domain.toStdString());
         ok = channel.Send(TSmbHelperChannel::mtCredentials, reply.Bytes());
     }
+    answered = answered || ok;
     TMessageReader header(answer);
     error = header.Get<int32_t>();
     systemError = header.Get<int32_t>();
-    if (!ok || type != TSmbHelperChannel::mtListing || !header.Ok()) {
-        // The helper died or spoke out of turn: this folder fails, the
-        // next call starts another helper.
-        Discard(helper);
-        answer.clear();
-        systemError = EIO;
-        error = ErrorCodeFromErrno(EIO);
-        return true;
-    }
-    Release(helper);
+    if (!ok || type != TSmbHelperChannel::mtListing || !header.Ok())
+        return false;
     answer.erase(0, answer.size() - header.Rest().size());
     return true;
 }

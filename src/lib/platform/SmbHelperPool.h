@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -14,7 +15,7 @@ namespace kelvane {
 // thread support, so one process can have only one request in flight, and
 // a share's latency would be paid once per folder, one folder after another.
 // Helpers start when the scan asks for more listings at once than are
-// running, up to Limit(); a helper that dies is replaced on the next call.
+// running, up to Limit(); a helper that dies is replaced.
 class TSmbHelperPool {
 public:
     static TSmbHelperPool& Instance();
@@ -29,12 +30,12 @@ public:
     // At most this many helpers: the environment variable
     // KELVANE_SMB_HELPERS, else 4; 0 lists every folder in the program.
     int Limit() const { return FLimit; }
-    // Whether listings go to helpers: the limit allows some and none failed
-    // to start.
+    // Whether listings go to helpers: the limit allows some, and some run or
+    // none failed to start lately.
     bool Available();
     // Helpers running now.
     int Running();
-    // Why helpers cannot run (empty while they can).
+    // Why the last helper failed to start, for a while after it did.
     std::string Why();
 
 private:
@@ -43,17 +44,26 @@ private:
         pid_t Pid = -1;
         int Fd = -1;
     };
-    bool Acquire(THelper& helper);
+    // An idle helper, or a new one (started true); false when none can run.
+    bool Acquire(THelper& helper, bool& started);
+    bool RecentlyFailed() const; // under FLock
     void Release(const THelper& helper);
     void Discard(const THelper& helper);
     bool Start(THelper& helper, std::string& why);
+    // Sends one request and waits for its answer, relaying the helper's
+    // questions for credentials. False when the helper died or broke the
+    // protocol; answered says whether it had said anything.
+    bool Ask(const THelper& helper, const std::string& path, std::string& answer, bool& answered, int32_t& error,
+             int& systemError);
+    using Clock = std::chrono::steady_clock;
 
     const int FLimit;
     std::mutex FLock;
     std::condition_variable FIdleChanged;
     std::vector<THelper> FIdle;
     int FCount = 0; // started and not discarded, idle or busy
-    std::string FWhy;
+    std::string FWhy; // of the last failed start
+    Clock::time_point FFailedAt;
 };
 
 } // namespace kelvane

@@ -12,7 +12,7 @@ int TSmbHelperServer::Run()
 {
     std::string why;
     if (!TSmbClientLibrary::Load(&why)) {
-        FChannel.Send(TSmbHelperChannel::mtReady, why.empty() ? std::string("libsmbclient cannot be loaded") : why);
+        FChannel.Send(TSmbHelperChannel::mtUnable, why.empty() ? std::string("libsmbclient cannot be loaded") : why);
         return 1;
     }
     TSmbSession& session = TSmbSession::Instance();
@@ -33,7 +33,7 @@ int TSmbHelperServer::Run()
         }
         return credentials;
     });
-    if (!FChannel.Send(TSmbHelperChannel::mtReady, {}))
+    if (!FChannel.Send(TSmbHelperChannel::mtReady, TSmbHelperChannel::Signature()))
         return 1;
     uint32_t type = 0;
     std::string request;
@@ -66,11 +66,8 @@ void TSmbHelperServer::Answer(std::string_view request)
     int32_t error = listing.OpenHere(path, record);
     int systemError = errno;
     if (error == 0) {
-        while (listing.Next(record)) {
-            static_assert(std::is_trivially_copyable_v<TFindRecord>);
-            answer.Put(record);
-            answer.PutText(record.Name);
-        }
+        while (listing.Next(record))
+            answer.PutRecord(record);
         error = listing.Error();
         systemError = errno;
     }

@@ -270,9 +270,13 @@ bool TSmbSession::Request(const std::function<bool(const TCall& call)>& request)
             ForgetConnections();
             std::this_thread::sleep_for(std::chrono::seconds(attempt - 2));
         }
+        errno = 0;
         const TCall call = Call();
-        if (!call.Context())
+        if (!call.Context()) {
+            if (!errno)
+                errno = EIO;
             return false;
+        }
         errno = 0;
         if (request(call))
             return true;
