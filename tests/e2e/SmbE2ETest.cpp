@@ -61,6 +61,7 @@ TEST(SmbE2E, UnattendedServerScanReportsEachShare)
     ASSERT_TRUE(QFile::copy(DROMLET_PATH, alone.path() + "/dromlet"));
     const auto single = runner.RunProgram(alone.path() + "/dromlet", {"/NOGUI", "/XML", out.path() + "/alone.xml", server.Share("pub")});
     EXPECT_EQ(single.ExitCode, 0) << single.Err.toStdString();
+    EXPECT_TRUE(single.Err.contains("SMB helper cannot start")) << single.Err.toStdString();
     const QByteArray aloneReport = ReadAll(out.path() + "/alone.xml");
     EXPECT_EQ(aloneReport.count("<Folder"), report.count("<Folder"));
     EXPECT_TRUE(aloneReport.contains("Files=\"3\"")) << aloneReport.left(2000).toStdString();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -165,6 +167,10 @@ bool TSmbHelperPool::Acquire(THelper& helper, bool& started)
                 return true;
             lock.lock();
             --FCount;
+            // Said once a run: scans of shares still work, one folder at a time.
+            static bool said = false;
+            if (FCount == 0 && !std::exchange(said, true))
+                std::fprintf(stderr, "SMB helper cannot start (%s): shares are listed one folder at a time\n", why.c_str());
             FWhy = why;
             FFailedAt = Clock::now();
             FIdleChanged.notify_all();
