@@ -66,20 +66,28 @@ void TSmbDirectoryListing::Close()
     FAnswerPos = 0;
 }
 
-int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
+bool TSmbDirectoryListing::Begin(const std::string& path)
 {
     Close();
     FError = 0;
     FDevice = ShareDevice(path);
-    TSmbSession& session = TSmbSession::Instance();
-    if (session.IsGivenUp(path))
-        return FError = LastError();
+    if (TSmbSession::Instance().IsGivenUp(path)) {
+        FError = LastError();
+        return false;
+    }
+    return true;
+}
+
+int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
+{
+    if (!Begin(path))
+        return FError;
     int systemError = 0;
     if (!TSmbHelperPool::Instance().List(path, FAnswer, FError, systemError))
-        return OpenHere(path, self);
+        return OpenInContext(path, self);
     if (FError) {
         FAnswer.clear();
-        session.NoteFailure(path, systemError);
+        TSmbSession::Instance().NoteFailure(path, systemError);
         errno = systemError;
         return FError;
     }
@@ -89,12 +97,12 @@ int32_t TSmbDirectoryListing::Open(const std::string& path, TFindRecord& self)
 
 int32_t TSmbDirectoryListing::OpenHere(const std::string& path, TFindRecord& self)
 {
-    Close();
-    FError = 0;
-    FDevice = ShareDevice(path);
+    return Begin(path) ? OpenInContext(path, self) : FError;
+}
+
+int32_t TSmbDirectoryListing::OpenInContext(const std::string& path, TFindRecord& self)
+{
     TSmbSession& session = TSmbSession::Instance();
-    if (session.IsGivenUp(path))
-        return FError = LastError();
     const std::string url = SmbUrl(path);
     const bool opened = session.Request([&](const TSmbSession::TCall& call) {
         FDir = call.Smb().Opendir(call.Context())(call.Context(), url.c_str());

@@ -33,6 +33,11 @@ public:
     int32_t Error() const { return FError; }
 
 private:
+    // Starts a listing of path: false (with Error() set) when its server is
+    // given up for now.
+    bool Begin(const std::string& path);
+    int32_t OpenInContext(const std::string& path, TFindRecord& self);
+
     _SMBCFILE* FDir = nullptr;
     // A helper's answer: each entry's record, then its name's length and
     // bytes (TSmbHelperServer writes them).

@@ -70,7 +70,6 @@ public:
     // What PutRecord wrote; its name points into the bytes read.
     TFindRecord GetRecord();
     std::string_view Rest() const { return FBytes.substr(FPos); }
-    bool AtEnd() const { return FPos >= FBytes.size(); }
     bool Ok() const { return FOk; }
 
 private:
